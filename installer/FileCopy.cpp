@@ -321,7 +321,7 @@ void CInstallActionCopyFile::UndoSteps() {
     insCheckUndoPath(ia_strDstFile, FALSE);
     conLog("Deleting file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
     // An interrupted run may have noted the copy before it made the file.
-    if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) insDeleteFile(ia_strDstFile);
+    if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) insDeleteFileIfThere(ia_strDstFile);
     ia_bNotDone = TRUE;
     insNoteRollback();
   }

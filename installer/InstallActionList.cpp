@@ -18,6 +18,7 @@
 #include "core/platform/HostFiles.h"
 #include "core/platform/ShellLink.h"
 #include "core/resources/ObjectFiles.h"
+#include "installer/pages/FolderPaths.h"
 
 #include <algorithm>
 
@@ -51,14 +52,6 @@ BOOL NamesNoFile(const CString &strWritten) {
   return strName.IsEmpty() || strName == "." || strName == "..";
 }
 
-// A value in the notation the user writes: an engine path on a drive ("$C:/Menu/") as its drive path with "\".
-CString ValueAsWritten(const CString &strValue) {
-  if (strValue.GetChar(0) != '$' || strValue.GetChar(2) != ':') return strValue;
-  CString str = strMid(strValue, 1, strValue.Length());
-  str.ReplaceSubstr("/", "\\");
-  return str;
-}
-
 // Reads the places of a shortcut section. A path that names no place, and a link without a file name, throw
 // the message that names the key: a link to nowhere helps nobody.
 ShortcutPaths ReadShortcutPaths(const CInstallerInstance &inst, const CString &strSection) {
@@ -67,9 +60,8 @@ ShortcutPaths ReadShortcutPaths(const CInstallerInstance &inst, const CString &s
   // "C:\...\Menu\" names the folder the link would go to, and saving a link in a folder's place fails.
   const CString strWritten = inst.ExpandVariables(inst.GetVariable(strSection + ".LinkFile"));
   if (NamesNoFile(strWritten) || filIsDirectory(sp.sp_strLink)) {
-    errThrowF("%1", strPrintF(strTranslate("VODOInstaller.BadPathKey=Cannot use %1 = %2: %3."), strSection + ".LinkFile",
-                              ValueAsWritten(strWritten),
-                              strTranslate("VODOInstaller.LinkNeedsFileName=a link needs a file name")));
+    errThrowF("%1", insPathKeyMessage(strSection + ".LinkFile", strWritten,
+                                      strTranslate("VODOInstaller.LinkNeedsFileName=a link needs a file name")));
   }
   // An internet shortcut's target is an address, written as it is.
   sp.sp_strTarget = strFileExt(sp.sp_strLink).EqualsNoCase(".url")
@@ -152,6 +144,9 @@ void CInstallerInstance::BuildActionList() {
   CheckActionPaths();
   if (ii_pidData == nullptr) SetInstallationData(memNew<CInstallationData>());
   CInstallationData &id = *ii_pidData;
+  // The uninstaller speaks the language that the installation ran in (the system's, or the one the user
+  // chose), whatever the language of the session that runs it, and names the product as the installation did.
+  id.id_strLocale = str_strCurrentLocale;
   CString strSource = GetVariable("SourceFolder");
   const CString strDestination = GetVariable("DestinationFolder");
   const BOOL bSelfContained = IsOne(GetVariable("SFXInstaller"));
@@ -214,7 +209,9 @@ void CInstallerInstance::LoadInstallationData(const CString &strPath) {
     conError("%1 holds no installation record.\n", insUserPath(strPath));
     mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
   }
-  if (ii_pidData == nullptr) return;
+  // A record that names no language (made before the record kept the installation's, or by an installation
+  // that ran in none) leaves the one that start-up chose from the system.
+  if (ii_pidData == nullptr || ii_pidData->id_strLocale.IsEmpty()) return;
   str_strCurrentLocale = ii_pidData->id_strLocale;
   try {
     strReloadTransTables(str_strCurrentLocale);

@@ -70,66 +70,76 @@ void CInstallActionSetRegKey::Do() {
   if (!regWriteString(ia_strKey, ia_strValue)) {
     ia_bNotDone = TRUE;
     insNoteRollback();
-    errThrowF("Cannot set registry string %1 to value %2. %3.\n", fmtSpec(ia_strKey.ConstData(), "q"),
-              fmtSpec(ia_strValue.ConstData(), "q"), RegistryReason());
+    ThrowCannotSet(ia_strValue);
   }
   ReportProgress(1);
 }
 
-BOOL CInstallActionSetRegKey::MayChangeValue() {
-  if (!insIsUndoConfined()) return TRUE;
+CInstallActionSetRegKey::ValueNow CInstallActionSetRegKey::JudgeValue() {
   CString strNow;
   BOOL bString = FALSE;
-  // Nothing there: the undo's own rules say what that is (a failure, or gone already for a recovery).
-  if (!ReadValueNow(ia_strKey, strNow, bString)) return TRUE;
-  if (bString && strNow == ia_strValue) return TRUE;
+  if (!ReadValueNow(ia_strKey, strNow, bString)) return VN_GONE;
+  if (!insIsUndoConfined()) return VN_CHANGE;
+  if (bString && strNow == ia_strValue) return VN_CHANGE;
   // A recovery of a run interrupted before its write finds the string that was there before: nothing to do.
-  if (insIsRecovering() && ia_bHadOldValue && bString && strNow == ia_strOldValue) return FALSE;
-  if (insLiesBelowCreatedKey(ia_strKey)) return TRUE;
-  // Whoever catches the refusal logs it, once.
-  errThrowF("Refusing to change registry value %1: it no longer holds the string that the installation wrote, and "
-            "it lies in no key that the installation made; delete it yourself if it is the product's.",
-            ia_strKey);
+  if (insIsRecovering() && ia_bHadOldValue && bString && strNow == ia_strOldValue) return VN_AS_BEFORE;
+  if (insLiesBelowCreatedKey(ia_strKey)) return VN_CHANGE;
+  return VN_KEPT;
+}
+
+CString CInstallActionSetRegKey::WhyKept() const {
+  return strPrintF("Refusing to change registry value %1: it no longer holds the string that the installation "
+                   "wrote, and it lies in no key that the installation made; delete it yourself if it is the "
+                   "product's.",
+                   ia_strKey);
 }
 
 void CInstallActionSetRegKey::CheckUndo() {
-  if (!ia_bNotDone) MayChangeValue();
+  if (!ia_bNotDone && JudgeValue() == VN_KEPT) insNoteKeptItem(WhyKept());
 }
 
 void CInstallActionSetRegKey::Undo() {
   ReportProgress(0);
-  if (!ia_bNotDone && !MayChangeValue()) {
-    ia_bNotDone = TRUE;
-    insNoteRollback();
-  }
-  if (!ia_bNotDone && ia_bHadOldValue) {
+  const ValueNow vn = ia_bNotDone ? VN_AS_BEFORE : JudgeValue();
+  if (vn == VN_KEPT) insNoteKeptItem(WhyKept());
+  if (vn == VN_CHANGE && ia_bHadOldValue) {
     conLog("Restoring registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),
            fmtSpec(ia_strOldValue.ConstData(), "q"));
-    if (!regWriteString(ia_strKey, ia_strOldValue)) {
-      errThrowF("Cannot set registry string %1 to value %2. %3.\n", fmtSpec(ia_strKey.ConstData(), "q"),
-                fmtSpec(ia_strOldValue.ConstData(), "q"), RegistryReason());
-    }
-  } else if (!ia_bNotDone) {
+    if (!regWriteString(ia_strKey, ia_strOldValue)) ThrowCannotSet(ia_strOldValue);
+  } else if (vn == VN_CHANGE) {
     conLog("Deleting registry key %1.\n", fmtSpec(ia_strKey.ConstData(), "q"));
-    // An interrupted run may have noted the write before it was made.
-    if (!regDeleteValue(ia_strKey) && !insIsRecovering()) {
-      errThrowF("Cannot delete registry string %1. %2.\n", fmtSpec(ia_strKey.ConstData(), "q"), RegistryReason());
+    if (!regDeleteValue(ia_strKey)) ThrowCannotDelete();
+  } else if (vn == VN_GONE) {
+    // The user removed it, or the whole key: what is gone counts as removed. A rollback of this run puts back
+    // what was there before it.
+    conLog("Registry string %1 is gone already: it counts as removed.\n", fmtSpec(ia_strKey.ConstData(), "q"));
+    if (ia_bHadOldValue && !insIsUndoConfined() && !regWriteString(ia_strKey, ia_strOldValue)) {
+      ThrowCannotSet(ia_strOldValue);
     }
   }
-  if (!ia_bNotDone) {
+  if (vn == VN_CHANGE || vn == VN_GONE) {
     // Only what this run made, and only when nothing else has come into it since.
     // The string itself is back by now, so the message names what is left over: the key or the file.
     CString strRoot, strKey, strValue;
     regSplitPath(ia_strKey, strRoot, strKey, strValue);
     if (ia_bCreatedKey && !regDeleteKeyIfEmpty(ia_strKey)) {
-      errThrowF("Cannot delete registry key %1. %2.\n", fmtSpec((strRoot + "\\" + strKey).ConstData(), "q"),
+      errThrowF("Cannot delete the registry key %1: %2.", fmtSpec((strRoot + "\\" + strKey).ConstData(), "q"),
                 RegistryReason());
     }
     if (ia_bCreatedHiveFile && !regDeleteHiveFileIfSeeded(ia_strKey)) {
-      errThrowF("Cannot delete the registry file of %1.\n", fmtSpec(strRoot.ConstData(), "q"));
+      errThrowF("Cannot delete the registry file of %1: %2.", fmtSpec(strRoot.ConstData(), "q"), RegistryReason());
     }
   }
   ia_bNotDone = TRUE;
   insNoteRollback();
   ReportProgress(1);
+}
+
+void CInstallActionSetRegKey::ThrowCannotSet(const CString &strValue) {
+  errThrowF("Cannot set the registry string %1 to the value %2: %3.", fmtSpec(ia_strKey.ConstData(), "q"),
+            fmtSpec(strValue.ConstData(), "q"), RegistryReason());
+}
+
+void CInstallActionSetRegKey::ThrowCannotDelete() {
+  errThrowF("Cannot delete the registry string %1: %2.", fmtSpec(ia_strKey.ConstData(), "q"), RegistryReason());
 }

@@ -8,7 +8,6 @@
 #include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
-#include "core/io/Stream.h"
 #include "core/meta/Registration.h"
 #include "core/platform/DriveTable.h"
 #include "core/platform/HostFiles.h"
@@ -91,7 +90,7 @@ CString DigestOfFile(const CString &strFile) {
   return ReadShortcutBytes(strFile, strBytes) ? DigestOf(strBytes) : CString();
 }
 
-// The text of an internet shortcut file, line by line as the stream writes it.
+// The text of an internet shortcut file, its lines ended by "\n".
 std::string InternetShortcutText(const CString &strTarget, const CString &strIconFile, INDEX iIcon) {
   std::string str = "[InternetShortcut]\n";
   str += std::string("URL=") + strTarget.ConstData() + "\n";
@@ -100,6 +99,16 @@ std::string InternetShortcutText(const CString &strTarget, const CString &strIco
     str += std::string("IconIndex=") + strPrintF("%1", iIcon).ConstData() + "\n";
   }
   return str;
+}
+
+// The bytes of an internet shortcut file: its text with the "\r\n" line ends of the system it is made for.
+std::string InternetShortcutFile(const CString &strTarget, const CString &strIconFile, INDEX iIcon) {
+  std::string strFile;
+  for (const char ch : InternetShortcutText(strTarget, strIconFile, iIcon)) {
+    if (ch == '\n') strFile.push_back('\r');
+    strFile.push_back(ch);
+  }
+  return strFile;
 }
 
 // The engine path of a Windows-shaped path that a shell link holds ("C:\Games\Game.exe"), empty when it names
@@ -130,8 +139,28 @@ FLOAT CInstallActionCreateShortcut::GetApproximatedLength() {
   return 0.01f;
 }
 
-void CInstallActionCreateShortcut::WriteShellLink(const CString &strTarget) {
-  filCreateDirectory(strFileDir(ia_strLinkFile));
+namespace {
+
+// The refusal of a shortcut that cannot be written, with the system's reason.
+[[noreturn]] void ThrowCannotSave(const CString &strLinkFile, const CString &strReason) {
+  errThrowF("%1 %2.", strPrintF(strTranslate("VODOInstaller.ErrorSaveShortcut=Cannot save shortcut as %1."),
+                                insUserPath(strLinkFile)),
+            strReason);
+}
+
+} // namespace
+
+void CInstallActionCreateShortcut::BuildFiles(const CString &strTarget, std::string &strLink, std::string &strEntry) {
+  if (IsInternetShortcut(ia_strLinkFile)) {
+    // The file is read line by line: a line break in a value would add lines of its own.
+    if (HasLineBreak(strTarget) || HasLineBreak(ia_strIconFile)) {
+      ThrowCannotSave(ia_strLinkFile, strTranslate("VODOInstaller.LineBreakInShortcut=Its target or its icon file "
+                                                   "holds a line break, which the file cannot hold"));
+    }
+    strLink = InternetShortcutFile(strTarget, ia_strIconFile, ia_iIcon);
+    strEntry.clear();
+    return;
+  }
   CShellLinkData sld;
   // No target is no path: the root's system path would be the engine's placeholder for it.
   if (!strTarget.IsEmpty()) sld.sld_strTarget = filGetSystemPath(strTarget);
@@ -141,38 +170,19 @@ void CInstallActionCreateShortcut::WriteShellLink(const CString &strTarget) {
     sld.sld_iIcon = ia_iIcon;
   }
   sld.sld_strArguments = ia_strCmdOptions;
-  const CString strError = sysWriteShellLink(filGetSystemPath(ia_strLinkFile), sld);
-  if (!strError.IsEmpty()) {
-    errThrowF("%1 %2.", strPrintF(strTranslate("VODOInstaller.ErrorSaveShortcut=Cannot save shortcut as %1."),
-                                  insUserPath(ia_strLinkFile)),
-              strError);
-  }
+  sysGetShellLinkBytes(filGetSystemPath(ia_strLinkFile), sld, strLink, strEntry);
 }
 
-void CInstallActionCreateShortcut::WriteInternetShortcut(const CString &strTarget) {
-  // The file is read line by line: a line break in a value would add lines of its own.
-  if (HasLineBreak(strTarget) || HasLineBreak(ia_strIconFile)) {
-    errThrowF("%1 %2.", strPrintF(strTranslate("VODOInstaller.ErrorSaveShortcut=Cannot save shortcut as %1."),
-                                  insUserPath(ia_strLinkFile)),
-              strTranslate("VODOInstaller.LineBreakInShortcut=Its target or its icon file holds a line break, which the "
-                           "file cannot hold"));
+void CInstallActionCreateShortcut::WriteFiles(const std::string &strLink, const std::string &strEntry) {
+  filCreateDirectory(strFileDir(ia_strLinkFile));
+  // Each file is written beside its place and renamed in when whole: an interruption leaves the file that was
+  // there, or the one written, never a part of it.
+  CString strError = sysWriteShortcutFile(filGetSystemPath(ia_strLinkFile), strLink);
+  const CString strEntryFile = DesktopEntryOf(ia_strLinkFile);
+  if (strError.IsEmpty() && !strEntry.empty() && !strEntryFile.IsEmpty()) {
+    strError = sysWriteShortcutFile(filGetSystemPath(strEntryFile), strEntry);
   }
-  sysSetLastFileError(0);
-  try {
-    CStream strm;
-    strm.Open(ia_strLinkFile, "w");
-    strm.PutLine("[InternetShortcut]");
-    strm.PutLine("URL=" + strTarget);
-    if (!ia_strIconFile.IsEmpty()) {
-      strm.PutLine("IconFile=" + filGetSystemPath(ia_strIconFile));
-      strm.PutLine(strPrintF("IconIndex=%1", ia_iIcon));
-    }
-    strm.Close();
-  } catch (CException &) {
-    errThrowF("%1 %2.", strPrintF(strTranslate("VODOInstaller.ErrorSaveShortcut=Cannot save shortcut as %1."),
-                                  insUserPath(ia_strLinkFile)),
-              insHostReason());
-  }
+  if (!strError.IsEmpty()) ThrowCannotSave(ia_strLinkFile, strError);
 }
 
 void CInstallActionCreateShortcut::Do() {
@@ -187,36 +197,28 @@ void CInstallActionCreateShortcut::Do() {
   conLog("Creating shortcut %1, linking to %2, with icon %3,%4 and description %5.\n",
          fmtSpec(ia_strLinkFile.ConstData(), "q"), fmtSpec(strTarget.ConstData(), "q"),
          fmtSpec(ia_strIconFile.ConstData(), "q"), ia_iIcon, fmtSpec(ia_strDescription.ConstData(), "q"));
-  if (IsInternetShortcut(ia_strLinkFile) && (HasLineBreak(strTarget) || HasLineBreak(ia_strIconFile))) {
-    WriteInternetShortcut(strTarget); // refuses it before anything is kept aside
-  }
+  // Refused (a line break in an internet shortcut) before anything is kept aside.
+  std::string strLink, strEntry;
+  BuildFiles(strTarget, strLink, strEntry);
   if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strLinkFile, FALSE, ia_strKeptFile);
-  const CString strEntry = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
-  if (!strEntry.IsEmpty() && ia_strKeptEntry.IsEmpty()) insKeepAside(strEntry, FALSE, ia_strKeptEntry);
+  const CString strEntryFile = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
+  if (!strEntryFile.IsEmpty() && ia_strKeptEntry.IsEmpty()) insKeepAside(strEntryFile, FALSE, ia_strKeptEntry);
+  // The digests of what is about to be written are in the journal before the first byte: a rollback after an
+  // interruption knows the files for the installation's whatever of them was written.
+  ia_strLinkDigest = DigestOf(strLink);
+  ia_strEntryDigest = strEntryFile.IsEmpty() || strEntry.empty() ? CString() : DigestOf(strEntry);
   ia_bNotDone = FALSE;
   insNoteRollback();
   try {
-    if (IsInternetShortcut(ia_strLinkFile)) {
-      WriteInternetShortcut(strTarget);
-    } else {
-      WriteShellLink(strTarget);
-    }
+    WriteFiles(strLink, strEntry);
   } catch (...) {
     ia_bNotDone = TRUE;
     insNoteRollback();
     insDiscardFailedWrite(ia_strLinkFile, ia_strKeptFile);
-    if (!strEntry.IsEmpty()) insDiscardFailedWrite(strEntry, ia_strKeptEntry);
+    if (!strEntryFile.IsEmpty()) insDiscardFailedWrite(strEntryFile, ia_strKeptEntry);
     throw;
   }
-  NoteDigests();
   ReportProgress(1);
-}
-
-void CInstallActionCreateShortcut::NoteDigests() {
-  ia_strLinkDigest = DigestOfFile(ia_strLinkFile);
-  const CString strEntry = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
-  ia_strEntryDigest = strEntry.IsEmpty() ? CString() : DigestOfFile(strEntry);
-  insNoteRollback();
 }
 
 // ---- what an uninstallation may remove -----------------------------------------------------------------
@@ -225,25 +227,41 @@ namespace {
 
 CString WhyNotWrittenBefore(CInstallActionCreateShortcut &ias, const std::string &strBytes, BOOL bEntry);
 
-// Why the file at a place that the action wrote to is not what it wrote, empty when it is (or nothing is there).
-CString WhyNotWritten(CInstallActionCreateShortcut &ias, const CString &strFile, const CString &strDigest,
-                      BOOL bEntry) {
-  ULONG ulAttributes = 0;
-  if (!sysGetFileAttributes(filGetSystemPath(strFile), ulAttributes)) return CString();
-  if (ulAttributes & SFA_LINK) return "it is a symbolic link, not the file that the installation wrote there";
-  std::string strBytes;
-  if (!ReadShortcutBytes(strFile, strBytes)) {
-    return "it is not the file that the installation wrote there; delete it yourself if you do not want it";
-  }
-  if (strDigest.IsEmpty()) return WhyNotWrittenBefore(ias, strBytes, bEntry);
-  if (DigestOf(strBytes) == strDigest) return CString();
+// What a judge of one of the action's files needs.
+struct CFileJudge {
+  CInstallActionCreateShortcut *fj_pias;
+  const CString *fj_pstrDigest;
+  BOOL fj_bEntry;
+};
+
+// Why what lies at a place that the action wrote to is not what it wrote, empty when it is.
+CString WhyNotWritten(CFileJudge &fj, JudgedFileKind jfk, const std::string &strBytes) {
+  if (jfk == JFK_LINK) return "it is a symbolic link, not the file that the installation wrote there";
+  if (jfk != JFK_FILE) return "it is not the file that the installation wrote there; delete it yourself if you do not want it";
+  if (fj.fj_pstrDigest->IsEmpty()) return WhyNotWrittenBefore(*fj.fj_pias, strBytes, fj.fj_bEntry);
+  if (DigestOf(strBytes) == *fj.fj_pstrDigest) return CString();
   return "its bytes are not those that the installation wrote (it was changed or replaced since); delete it "
          "yourself if you do not want it";
 }
 
+CString JudgeBytes(void *pContext, JudgedFileKind jfk, const char *pchBytes, size_t ctBytes) {
+  return WhyNotWritten(*static_cast<CFileJudge *>(pContext), jfk, std::string(pchBytes, ctBytes));
+}
+
+// The same judgement of the file as it is now, read by its path: empty when it is missing or the action's.
+CString WhyNotWrittenNow(CFileJudge &fj, const CString &strFile) {
+  ULONG ulAttributes = 0;
+  if (!sysGetFileAttributes(filGetSystemPath(strFile), ulAttributes)) return CString();
+  if (ulAttributes & SFA_LINK) return WhyNotWritten(fj, JFK_LINK, std::string());
+  std::string strBytes;
+  if (!ReadShortcutBytes(strFile, strBytes)) return WhyNotWritten(fj, JFK_OTHER, std::string());
+  return WhyNotWritten(fj, JFK_FILE, strBytes);
+}
+
 // A record written before the digests were: what the installation wrote is known by what the file holds. An
 // internet shortcut holds exactly what the action writes from its fields; a shell link (and the desktop entry
-// beside it) leads to a program in the installation folder.
+// beside it) leads to a program in the installation folder. Only such a record is said to be one: a record of
+// this version notes both digests before the first byte of the files.
 CString WhyNotWrittenBefore(CInstallActionCreateShortcut &ias, const std::string &strBytes, BOOL bEntry) {
   const char *strWhy = "the installation record, written by an earlier version, keeps no digest of it, and it is "
                        "no shortcut to the installation; delete it yourself if it is the product's";
@@ -276,12 +294,12 @@ CString WhyNotWrittenBefore(CInstallActionCreateShortcut &ias, const std::string
 
 } // namespace
 
-void CInstallActionCreateShortcut::JudgeFiles() {
+BOOL CInstallActionCreateShortcut::IsJudgedByBytes() {
   // Inside the installation folder, as every file there; a symbolic link on the way refuses it as it refuses
-  // every file beyond it.
+  // every file beyond it, and a path that climbs is none that the installation wrote.
   try {
     insCheckUndoPath(ia_strLinkFile, FALSE);
-    return;
+    return FALSE;
   } catch (CException &) {
     if (!insGetRefusedLink().IsEmpty()) throw;
   }
@@ -290,30 +308,60 @@ void CInstallActionCreateShortcut::JudgeFiles() {
               "through such a path.",
               insUserPath(ia_strLinkFile));
   }
-  CString strWhy = WhyNotWritten(*this, ia_strLinkFile, ia_strLinkDigest, FALSE);
-  CString strFile = ia_strLinkFile;
-  const CString strEntry = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
-  if (strWhy.IsEmpty() && !strEntry.IsEmpty()) {
-    strWhy = WhyNotWritten(*this, strEntry, ia_strEntryDigest, TRUE);
-    strFile = strEntry;
+  return TRUE;
+}
+
+BOOL CInstallActionCreateShortcut::RemoveFile(const CString &strFile, const CString &strDigest, BOOL bEntry,
+                                              BOOL bJudged) {
+  if (!bJudged) {
+    insDeleteFileIfThere(strFile);
+    return TRUE;
   }
-  // Whoever catches the refusal logs it, once. The link stays with its entry: neither is half removed.
-  if (!strWhy.IsEmpty()) errThrowF("Refusing to remove %1: %2.", insUserPath(strFile), strWhy);
+  // Judged and deleted as one file: a file put in its place meanwhile is never deleted unseen.
+  CFileJudge fj{this, &strDigest, bEntry};
+  CString strWhy;
+  switch (sysDeleteJudgedFile(filGetSystemPath(strFile), MAX_SHORTCUT_BYTES, &JudgeBytes, &fj, strWhy)) {
+  case JDR_DELETED:
+    return TRUE;
+  case JDR_MISSING:
+    conLog("%1 is gone already: it counts as removed.\n", insUserPath(strFile));
+    return TRUE;
+  case JDR_KEPT:
+    insNoteKeptItem(strPrintF("Refusing to remove %1: %2.", insUserPath(strFile), strWhy));
+    return FALSE;
+  case JDR_FAILED:
+  default:
+    insThrowFileFailure(strTranslate("VODOInstaller.CannotDeleteFile=Cannot delete the file"), strFile, strWhy);
+  }
 }
 
 BOOL CInstallActionCreateShortcut::IsMissingOrWritten() {
   if (!insIsUndoConfined()) return TRUE;
   try {
-    JudgeFiles();
+    if (!IsJudgedByBytes()) return TRUE;
   } catch (CException &) {
     return FALSE;
   }
-  return TRUE;
+  CFileJudge fjLink{this, &ia_strLinkDigest, FALSE};
+  if (!WhyNotWrittenNow(fjLink, ia_strLinkFile).IsEmpty()) return FALSE;
+  const CString strEntry = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
+  CFileJudge fjEntry{this, &ia_strEntryDigest, TRUE};
+  return strEntry.IsEmpty() || WhyNotWrittenNow(fjEntry, strEntry).IsEmpty();
 }
 
 void CInstallActionCreateShortcut::CheckUndo() {
   if (ia_bNotDone) return;
-  JudgeFiles();
+  if (IsJudgedByBytes()) {
+    // What the user changed stays, as the uninstallation would leave it, with the folders that hold it.
+    CFileJudge fjLink{this, &ia_strLinkDigest, FALSE};
+    const CString strWhy = WhyNotWrittenNow(fjLink, ia_strLinkFile);
+    if (!strWhy.IsEmpty()) insNoteKeptItem(strPrintF("Refusing to remove %1: %2.", insUserPath(ia_strLinkFile), strWhy));
+    const CString strEntry = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
+    CFileJudge fjEntry{this, &ia_strEntryDigest, TRUE};
+    const CString strEntryWhy = strEntry.IsEmpty() ? CString() : WhyNotWrittenNow(fjEntry, strEntry);
+    if (!strEntryWhy.IsEmpty()) insNoteKeptItem(strPrintF("Refusing to remove %1: %2.", insUserPath(strEntry), strEntryWhy));
+    if (!strWhy.IsEmpty() || !strEntryWhy.IsEmpty()) return;
+  }
   const CUndoVouchScope uvs(ia_strLinkFile);
   ia_iaCreateDir.CheckUndo();
 }
@@ -321,18 +369,23 @@ void CInstallActionCreateShortcut::CheckUndo() {
 void CInstallActionCreateShortcut::Undo() {
   ReportProgress(0);
   if (!ia_bNotDone) {
-    if (insIsUndoConfined()) JudgeFiles();
+    // Each file is judged on its own: the link and its entry are twins, and one that the user changed stays
+    // while the other goes.
+    const BOOL bJudged = insIsUndoConfined() && IsJudgedByBytes();
     conLog("Deleting shortcut %1.\n", fmtSpec(ia_strLinkFile.ConstData(), "q"));
-    if (!insIsRecovering() || filFileExistsOnDisk(ia_strLinkFile)) insDeleteFile(ia_strLinkFile);
+    BOOL bAllGone = RemoveFile(ia_strLinkFile, ia_strLinkDigest, FALSE, bJudged);
     const CString strEntry = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
-    if (!strEntry.IsEmpty() && filFileExistsOnDisk(strEntry)) insDeleteFile(strEntry);
+    if (!strEntry.IsEmpty()) bAllGone = RemoveFile(strEntry, ia_strEntryDigest, TRUE, bJudged) && bAllGone;
+    // What stays for the user keeps the folders that hold it: they are no longer the action's to remove.
+    if (!bAllGone) ia_iaCreateDir.ia_bNotDone = TRUE;
     ia_bNotDone = TRUE;
     insNoteRollback();
   }
   insRestoreKept(ia_strKeptFile, ia_strLinkFile);
   if (!ia_strKeptEntry.IsEmpty()) insRestoreKept(ia_strKeptEntry, DesktopEntryOf(ia_strLinkFile));
   {
-    // The link is gone (or was never written): the folders that the action made for it go when empty.
+    // The link is gone (or was never written, or stays for the user): the folders that the action made for it
+    // go when empty.
     const CUndoVouchScope uvs(ia_strLinkFile);
     ia_iaCreateDir.Undo();
   }

@@ -21,6 +21,7 @@
 #include "installer/InstallRollback.h"
 
 #include <limits>
+#include <string>
 
 class CInstallationData;
 class CCopyJob;
@@ -81,6 +82,8 @@ public:
   CDynamicContainer<CInstallAction> id_ciaInstalledActions; // owned
   CDynamicContainer<CInstallAction> id_ciaPendingActions;   // owned
   InstallationStatus id_istStatus = IST_NONE;
+  // The language that the installation ran in (a choice of the user included); empty in a record made before
+  // it was kept, or when the installation ran in none.
   CString id_strLocale;
   // Not stored: the file this record was loaded from (LoadInstallationData), empty for a new one.
   CString id_strLoadedFrom;
@@ -214,11 +217,16 @@ public:
   BOOL IsMissingOrWritten();
 
 private:
-  void WriteShellLink(const CString &strTarget);
-  void WriteInternetShortcut(const CString &strTarget);
-  void NoteDigests();
-  // Throws the refusal when a file that Undo would delete is not the installation's.
-  void JudgeFiles();
+  // The bytes of the shortcut file and of its desktop entry (empty when none belongs beside it).
+  void BuildFiles(const CString &strTarget, std::string &strLink, std::string &strEntry);
+  void WriteFiles(const std::string &strLink, const std::string &strEntry);
+  // Under an uninstallation's confinement: whether the link lies outside the installation folder, where each
+  // file goes only while its bytes are what the action wrote. Throws the refusal of a path that the
+  // installation writes no shortcut through (a link on the way, a climbing path).
+  BOOL IsJudgedByBytes();
+  // Deletes one of the action's files: judged by its bytes first (bJudged), where it stays for the user when
+  // it is not what the action wrote (FALSE then); one that is gone counts as removed.
+  BOOL RemoveFile(const CString &strFile, const CString &strDigest, BOOL bEntry, BOOL bJudged);
 };
 
 class CInstallActionSetRegKey : public CInstallAction {
@@ -252,9 +260,18 @@ public:
   void ExchangeRollbackNotes(CRollbackNotes &rn) override;
 
 private:
-  // Under an uninstallation's confinement: throws the refusal when the value is not the installation's to
-  // change; FALSE when there is nothing to change (a recovery finds the value as it was before the write).
-  BOOL MayChangeValue();
+  // What an undo does with the value as it is now.
+  enum ValueNow : INDEX {
+    VN_CHANGE = 0,    // put back what was there before, or delete it
+    VN_GONE = 1,      // nothing is there: the user removed it (or its key); it counts as removed
+    VN_KEPT = 2,      // under an uninstallation's confinement: no longer the installation's to change
+    VN_AS_BEFORE = 3, // a recovery finds what was there before the write: nothing to do
+  };
+  ValueNow JudgeValue();
+  // The note of a value that stays for the user.
+  CString WhyKept() const;
+  [[noreturn]] void ThrowCannotSet(const CString &strValue);
+  [[noreturn]] void ThrowCannotDelete();
 };
 
 class CInstallActionStoreDatFile : public CInstallAction {
@@ -333,11 +350,28 @@ CString insHostReason();
 // reason given, for one that failed on another thread (an empty reason: the system gave none).
 [[noreturn]] void insThrowFileFailure(const CString &strWhat, const CString &strEnginePath);
 [[noreturn]] void insThrowFileFailure(const CString &strWhat, const CString &strEnginePath, const CString &strReason);
-// filDeleteFile and filDeleteDirectory whose failures name the path as the user knows it and the reason:
-// "Cannot delete file C:\...\ReadMe.txt. Permission denied", "Cannot delete directory C:\...\Data\. Directory
-// not empty."
+// filDeleteFile and filDeleteDirectory whose failures name the path as the user knows it and the reason, as
+// every failure of the installer does: "Cannot delete the file C:\...\ReadMe.txt: Permission denied.",
+// "Cannot delete the folder C:\...\Data\: Directory not empty."
 void insDeleteFile(const CString &strFile);
 void insDeleteDirectory(const CString &strFolder);
+// insDeleteFile for an undo: a file that is gone already (the user deleted it) counts as removed, and is
+// logged as a note. FALSE when it was gone.
+BOOL insDeleteFileIfThere(const CString &strFile);
+
+// ---- what an uninstallation leaves -----------------------------------------------------------------------
+
+// An undo leaves an item that is not what the installation wrote (the user changed or replaced it since): the
+// text, which names it and why, is logged as a warning and handed to the run's host (OnKept), and the undo
+// counts as done. Nothing of it is a failure of the run.
+void insNoteKeptItem(const CString &strText);
+// The items kept so far by the runs of this program (a recovery at its start and its own run), in order.
+const CStaticStackArray<CString> &insGetKeptItems();
+// Starts that list afresh.
+void insForgetKeptItems();
+// The log that an uninstallation which left items went on writing outside the installation folder (in the
+// temporary folder, named after the product), empty when there is none.
+CString insGetOutsideLog();
 
 // ---- links on the way into the destination -------------------------------------------------------------
 
@@ -397,6 +431,9 @@ public:
   virtual void OnIgnored(const CString &strError) { (void)strError; }
   // An undo step failed with this text; the rollback goes on.
   virtual void OnUndoFailed(const CString &strError) { (void)strError; }
+  // An undo left an item that is not what the installation wrote (the user changed or replaced it since): a
+  // result of the uninstallation, not a failure. The text names the item and why it stays.
+  virtual void OnKept(const CString &strText) { (void)strText; }
   // The run stops without a question, for this reason (its folder is in use by another run, a link leads out
   // of the destination, the journal cannot be written): the page shows it, in a box when somebody is there.
   virtual void OnStopped(const CString &strReason) { (void)strReason; }

@@ -32,6 +32,7 @@
 #include "installer/InstallerInstance.h"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 #include <utility>
 
@@ -111,6 +112,7 @@ void WriteJournalFile(const CString &strFile, const CString &strHeader, CMemoryS
                       const std::string &strLines) {
   const CString strTemporary = strFile + ".tmp";
   CStream strm;
+  sysSetLastFileError(0);
   try {
     strm.Open(strTemporary, "w");
     WriteText(strm, CString(JOURNAL_MAGIC) + "\n" + strHeader + "\n");
@@ -121,13 +123,21 @@ void WriteJournalFile(const CString &strFile, const CString &strHeader, CMemoryS
     filRenameFile(strTemporary, strFile);
   } catch (...) {
     // The failure is the caller's to report, once: what the stream holds back is not tried (and reported) again.
+    // It is said as every failure to write the journal is.
+    const CString strReason = insHostReason();
+    const std::exception_ptr pex = std::current_exception();
     strm.CloseDiscarding();
     try {
       if (filFileExistsOnDisk(strTemporary)) filDeleteFile(strTemporary);
     } catch (CException &ex) {
       conError("%1\n", ex.GetMessage());
     }
-    throw;
+    try {
+      std::rethrow_exception(pex);
+    } catch (CException &) {
+      errThrowF(strTranslate("VODOInstaller.CannotWriteJournal=Cannot write the installation journal %1: %2."),
+                insUserPath(strFile), strReason);
+    }
   }
 }
 
@@ -152,10 +162,13 @@ void CloseStream(CJournal &jn) {
     jn.jn_strm.CloseDiscarding();
     return;
   }
+  sysSetLastFileError(0);
   try {
     jn.jn_strm.Close();
-  } catch (CException &ex) {
-    conError("%1\n", ex.GetMessage());
+  } catch (CException &) {
+    conError("%1\n", strPrintF(strTranslate("VODOInstaller.CannotWriteJournal=Cannot write the installation journal "
+                                             "%1: %2."),
+                               insUserPath(jn.jn_strFile), insHostReason()));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include "installer/InstallActions.h"
 
+#include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/Formatter.h"
 #include "core/base/TextPrimitives.h"
@@ -11,6 +12,7 @@
 #include "core/platform/ShellLink.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -97,6 +99,14 @@ CString insUserText(const CString &strText) {
   const char *pchText = strText.ConstData();
   std::string strUser;
   for (const char *pch = pchText; *pch != 0;) {
+    // A drive alone ("$C:") is the drive's letter, as the user writes it.
+    if (pch[0] == '$' && std::isalpha(UBYTE(pch[1])) && pch[2] == ':' && (pch[3] == ' ' || EndsPath(pch[3])) &&
+        pch[3] != ':' && MayPrecedePath(pchText, pch)) {
+      strUser += pch[1];
+      strUser += ':';
+      pch += 3;
+      continue;
+    }
     const BOOL bEngine = HasDrive(pch) && MayPrecedePath(pchText, pch);
     if (!bEngine && !(pch[0] == '/' && MayPrecedePath(pchText, pch) && IsHostPathStart(pch))) {
       strUser += *pch++;
@@ -127,8 +137,26 @@ void insDeleteFile(const CString &strFile) {
   try {
     filDeleteFile(strFile);
   } catch (CException &) {
-    errThrowF(strTranslate("VODOFileSystemWin32.CannotDeleteFile=Cannot delete file %1. %2"), insUserPath(strFile),
-              insHostReason());
+    insThrowFileFailure(strTranslate("VODOInstaller.CannotDeleteFile=Cannot delete the file"), strFile);
+  }
+}
+
+BOOL insDeleteFileIfThere(const CString &strFile) {
+  sysSetLastFileError(0);
+  try {
+    filDeleteFile(strFile);
+    return TRUE;
+  } catch (CException &) {
+    const CString strReason = sysGetLastFileError();
+    // Only a name that is not there: a folder swapped for a link on the way fails otherwise, and is said so.
+    ULONG ulAttributes = 0;
+    const CString strHost = filGetSystemPath(strFile);
+    if (strReason == CString(std::strerror(ENOENT)) && filIsHostPath(strHost) &&
+        !sysGetFileAttributes(strHost, ulAttributes)) {
+      conLog("%1 is gone already: it counts as removed.\n", insUserPath(strFile));
+      return FALSE;
+    }
+    insThrowFileFailure(strTranslate("VODOInstaller.CannotDeleteFile=Cannot delete the file"), strFile, strReason);
   }
 }
 
@@ -137,8 +165,6 @@ void insDeleteDirectory(const CString &strFolder) {
   try {
     filDeleteDirectory(strFolder);
   } catch (CException &) {
-    errThrowF("%1 %2.", strPrintF(strTranslate("VODOFileSystemWin32.CannotDeleteDirectory=Cannot delete directory %1."),
-                                  insUserPath(strFolder)),
-              insHostReason());
+    insThrowFileFailure(strTranslate("VODOInstaller.CannotDeleteFolder=Cannot delete the folder"), strFolder);
   }
 }

@@ -18,8 +18,11 @@
 #include "core/resources/ObjectFiles.h"
 #include "installer/InstallRollback.h"
 #include "installer/InstallerInstance.h"
+#include "installer/InstallerStartup.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -280,7 +283,7 @@ void CInstallActionStoreDatFile::Undo() {
   if (!ia_bNotDone) {
     insCheckUndoPath(ia_strDstFile, FALSE);
     conLog("Deleting installation data file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
-    if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) insDeleteFile(ia_strDstFile);
+    if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) insDeleteFileIfThere(ia_strDstFile);
     // The metadata writer writes beside the file first; an interrupted run may have left that behind.
     const CString strBeside = ia_strDstFile + ".tmp";
     if (insIsRecovering() && filFileExistsOnDisk(strBeside)) insDeleteFile(strBeside);
@@ -297,7 +300,54 @@ void CInstallActionStoreDatFile::Undo() {
 namespace {
 CString g_strUninstallLogMade;
 BOOL g_bKeepLog = FALSE;
+CString g_strOutsideLog;
+
+// The name of the log that an uninstallation continues outside the installation folder: the product's name,
+// with what no file name may hold replaced.
+CString OutsideLogName() {
+  CInstallerInstance *pinst = insGetInstallerInstance();
+  CString strProduct = pinst != nullptr ? pinst->GetVariable("ProductNameLong") : CString();
+  std::string strName;
+  for (const char *pch = strProduct.ConstData(); *pch != 0; pch++) {
+    strName += std::strchr("\\/:*?\"<>|", *pch) != nullptr || UBYTE(*pch) < 32 ? '_' : *pch;
+  }
+  return strName.empty() ? CString("Uninstallation.log") : CString((strName + " uninstallation.log").c_str());
+}
+
+// An uninstallation that leaves items for the user removes the installation's log with the rest of the folder:
+// its text goes on in the temporary folder, where the user reads after the uninstaller has ended what stays and
+// why. Appended to what an earlier uninstallation wrote there: nothing of it is lost.
+void ContinueLogOutside(const CString &strLog) {
+  const CString strOutside = insGetTempFolder() + OutsideLogName();
+  try {
+    filCreateDirectory(insGetTempFolder());
+    CStream strmFrom;
+    strmFrom.Open(strLog, "r");
+    CStream strmTo;
+    strmTo.Open(strOutside, "a");
+    std::string strBlock(65536, '\0');
+    for (SQUAD sqLeft = strmFrom.GetSize(); sqLeft > 0;) {
+      const SLONG slBlock = SLONG(std::min<SQUAD>(sqLeft, SQUAD(strBlock.size())));
+      strmFrom.Read(strBlock.data(), slBlock);
+      strmTo.Write(strBlock.data(), slBlock);
+      sqLeft -= slBlock;
+    }
+    strmTo.Close();
+  } catch (CException &ex) {
+    conError("The log cannot be kept outside the installation folder as %1: %2\n", insUserPath(strOutside),
+             ex.GetMessage());
+    return;
+  }
+  conOpenChannelFile(INS_LOG_CHANNEL, strOutside, 'a');
+  conSetChannelMask(INS_LOG_CHANNEL, ~ULONG(0));
+  g_strOutsideLog = strOutside;
+  conLog("The log goes on in %1, which lists what stays.\n", insUserPath(strOutside));
+}
 } // namespace
+
+CString insGetOutsideLog() {
+  return g_strOutsideLog;
+}
 
 void insSetKeepLog(BOOL bKeep) {
   g_bKeepLog = bKeep;
@@ -372,8 +422,11 @@ void CInstallActionStoreLogFile::Undo() {
     } else if (g_bKeepLog) {
       conLog("Keeping log file %1: it tells what could not be removed.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
     } else {
+      if (insIsUndoConfined() && insGetKeptItems().Count() > 0 && filFileExistsOnDisk(ia_strDstFile)) {
+        ContinueLogOutside(ia_strDstFile);
+      }
       conLog("Deleting log file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
-      if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) insDeleteFile(ia_strDstFile);
+      if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) insDeleteFileIfThere(ia_strDstFile);
     }
     ia_bNotDone = TRUE;
     insNoteRollback();

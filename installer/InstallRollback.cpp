@@ -385,9 +385,8 @@ void insRemoveKeptFiles(CInstallationData &id) {
 namespace {
 
 void RemoveStandInsOf(CInstallAction *pia) {
-  // A shell link with its desktop entry (an internet shortcut has no stand-in, and none is found beside it):
-  // only beside a link that is the installation's, or that is missing, since a record read from the disk may
-  // name anything.
+  // A shell link with its desktop entry, or an internet shortcut: only beside a file that is the installation's,
+  // or that is missing, since a record read from the disk may name anything.
   if (auto *pias = dynamic_cast<CInstallActionCreateShortcut *>(pia)) {
     if (pias->IsMissingOrWritten()) sysRemoveShellLinkStandIns(filGetSystemPath(pias->ia_strLinkFile));
   }

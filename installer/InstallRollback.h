@@ -244,4 +244,6 @@ enum RecoveryResult : INDEX {
 };
 // Finds the journal of an interrupted run in the folder and rolls that run back, from its last action to its
 // first, the kept originals put back; then deletes the journal and the keep folder when empty.
-RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHost &host);
+// With pbUninstallation, whether the journal it found told of an uninstallation (FALSE when none was read).
+RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHost &host,
+                                        BOOL *pbUninstallation = nullptr);

@@ -783,12 +783,18 @@ BOOL PrepareJournal(CInstallationData &id, CInstallRunHost &host, CFolderLockSco
     Stop(host, strError);
     return FALSE;
   }
-  const RecoveryResult rcr = insRecoverInterruptedRun(strDestination, host);
+  BOOL bUninstallation = FALSE;
+  const RecoveryResult rcr = insRecoverInterruptedRun(strDestination, host, &bUninstallation);
   if (rcr == RCR_FAILED || rcr == RCR_IN_USE) {
     // Another run would write its own journal over the one that still knows where the originals are.
-    Stop(host, strPrintF(strTranslate("VODOInstaller.InterruptedNotUndone=The installation into %1 does not start: "
-                                      "an interrupted installation there could not be rolled back."),
-                         insUserPath(strDestination)));
+    Stop(host, bUninstallation ? strPrintF(strTranslate("VODOInstaller.InterruptedUninstallNotDone=The installation "
+                                                        "into %1 does not start: an interrupted uninstallation "
+                                                        "there could not be finished."),
+                                           insUserPath(strDestination))
+                               : strPrintF(strTranslate("VODOInstaller.InterruptedNotUndone=The installation into %1 "
+                                                        "does not start: an interrupted installation there could "
+                                                        "not be rolled back."),
+                                           insUserPath(strDestination)));
     return FALSE;
   }
   // The rollback of an interrupted run that had made the folder removed it, and the lock with it.
@@ -849,7 +855,8 @@ CString PutUninstallerLast(CInstallationData &id, const CString &strFolder, CIns
 
 } // namespace
 
-RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHost &host) {
+RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHost &host, BOOL *pbUninstallation) {
+  if (pbUninstallation != nullptr) *pbUninstallation = FALSE;
   const CString strFile = insGetJournalFile(strFolder);
   if (!filIsDirectory(strFolder)) return RCR_NONE;
   // The journal of a run that still holds the folder is alive: neither it nor its temporary file is touched.
@@ -893,6 +900,7 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
     return RCR_FAILED;
   }
   const BOOL bUninstallation = insIsResumedUninstallation();
+  if (pbUninstallation != nullptr) *pbUninstallation = bUninstallation;
   if (bUninstallation) {
     conWarning("%1 tells of an uninstallation that was interrupted: it is finished first.\n", insUserPath(strFile));
   } else {
@@ -942,6 +950,27 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
                          : "The interrupted installation in %1 was rolled back.\n",
          fmtSpec(strFolder.ConstData(), "q"));
   return RCR_ROLLEDBACK;
+}
+
+namespace {
+CStaticStackArray<CString> &KeptItems() {
+  static CStaticStackArray<CString> s_astrKept;
+  return s_astrKept;
+}
+} // namespace
+
+void insNoteKeptItem(const CString &strText) {
+  conWarning("%1\n", strText);
+  KeptItems().Push(strText);
+  if (g_crRun.cr_prh != nullptr) g_crRun.cr_prh->OnKept(strText);
+}
+
+const CStaticStackArray<CString> &insGetKeptItems() {
+  return KeptItems();
+}
+
+void insForgetKeptItems() {
+  KeptItems().Clear();
 }
 
 CInstallRunHost *insGetRunHost() {

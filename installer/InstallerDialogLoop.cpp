@@ -272,18 +272,27 @@ void CInstallerInstance::StartMode() {
   } else {
     // An installation into this folder that was interrupted is rolled back first: its kept originals come
     // back, and an earlier installation's record with them, which is then what this run uninstalls.
+    insForgetKeptItems();
     const CString strFolder = GetVariable("SourceFolder");
     const CString strRecord = strFolder + "Installation.dat";
     // Nothing is touched while another run changes the folder: that run's journal is alive.
     CString strError;
     if (insLockFolder(strFolder, FALSE, strError) == FLR_IN_USE) errThrowF("%1", strError);
     CQuietRunHost qrh;
-    const RecoveryResult rcr = insRecoverInterruptedRun(strFolder, qrh);
+    BOOL bUninstallation = FALSE;
+    const RecoveryResult rcr = insRecoverInterruptedRun(strFolder, qrh, &bUninstallation);
     if (rcr == RCR_ROLLEDBACK && !filFileExistsOnDisk(strRecord)) {
-      // The interrupted installation was all there was: nothing is left to uninstall.
+      // The interrupted installation, or what an incomplete uninstallation had left, was all there was:
+      // nothing is left to uninstall.
       CInstallationData *pid = memNew<CInstallationData>();
       pid->id_strLoadedFrom = strRecord;
       SetInstallationData(pid);
+    } else if (rcr == RCR_FAILED && bUninstallation && !filFileExistsOnDisk(strRecord)) {
+      // The record went with the uninstallation that its journal tells of: the journal is all there is, and
+      // it stays for the next try.
+      errThrowF("The uninstallation in %1 could not be finished: %2 says what could not be removed. Its journal "
+                "stays: run the uninstaller again once that is put right.",
+                insUserPath(strFolder), insUserPath(strFolder + "Installation.log"));
     } else {
       LoadInstallationData(strRecord);
     }

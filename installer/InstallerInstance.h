@@ -40,9 +40,13 @@ public:
   // Replaces each "<name>" whose trimmed name is present by its value, pass after pass (at most 10) until a
   // pass changes nothing. References to names that are not present stay as they are.
   CString ExpandVariables(const CString &strText) const;
+  // The names of the references ("<name>", spaces trimmed) that a text holds to variables that are not
+  // present, in the order they stand; after ExpandVariables, the references that it could not replace.
+  CStaticStackArray<CString> GetUnsetReferences(const CString &strText) const;
   // The expanded value of a variable that names a file or a folder ("Shortcut00.LinkFile", "Act.Run"), made
   // the engine path it names (insPathKeyToEnginePath): FALSE, with the message that names the variable, when
-  // it names no place on this computer. The empty value gives the empty path.
+  // it names no place on this computer or still refers to a variable that is not present ("... names no
+  // variable <Name>"). The empty value gives the empty path.
   BOOL ExpandPathVariable(const CString &strName, CString &strPath, CString &strError) const;
   // The same, throwing an engine exception with that message.
   CString ExpandPathVariable(const CString &strName) const;
@@ -80,9 +84,12 @@ public:
 
   // ---- the installation (InstallActionList.cpp) --------------------------------------------------------
 
-  // Appends the actions of an installation to the record's pending list (a record is made when there is none).
+  // Appends the actions of an installation to the record's pending list (a record is made when there is none),
+  // and keeps the current language in the record.
   void BuildActionList();
   // Loads the record of an earlier installation for uninstall mode; a file that cannot be loaded is fatal.
+  // The record's language becomes the current one, its tables and texts loaded; a record that names none
+  // leaves the current language.
   void LoadInstallationData(const CString &strPath);
   // 1 when the marker of the disk is right (at once or after the user inserted it), 0 when the user gave up.
   INDEX WaitForDisk(INDEX iDiskNo);
@@ -152,10 +159,12 @@ public:
   // there, and marks the run as failed; FALSE then.
   BOOL TryExecuteAction(const CString &strSection, BOOL bReportMissing, const CString &strNamingKey = CString());
   // Checks, before an installation writes anything, every value of the pre-actions, the custom actions of the
-  // install wizard's pages, the exit actions, the shortcuts and the registry strings that names a file or a
-  // folder, whatever the conditions of the actions: throws the message that names the first key whose value
-  // names no place on this computer, and a shortcut's link that has no file name. A value that still refers to
-  // a variable that is not set yet is left to the action.
+  // install wizard's pages and the actions of its splash buttons, the exit actions, the shortcuts and the
+  // registry strings that names a file or a folder, whatever the conditions of the actions: throws the message
+  // that names the first key whose value names no place on this computer, is an address where a file is meant
+  // (a program to run), refers to a variable that nothing sets, or is a shortcut's link that has no file name.
+  // A value that refers to variables that an action or a page of the run may still set (by "SetVar" or
+  // "LocaleToVar", or as the page's key) is left to the action.
   void CheckActionPaths() const;
   // The sections that "PreAction00" to "PreAction99" name, up to the first empty one, reported.
   void RunPreActions();
@@ -174,6 +183,9 @@ private:
   INDEX EvaluateActionCondition(const CString &strSection) const;
   // The naming key or the key of the action's section that holds the custom ini file's value, empty when none.
   CString GetCustomIniKeyOfAction(const CString &strSection, const CString &strNamingKey) const;
+  // Logs why a reported list does not run an action whose condition is -1: no such section, no "ConditionVar",
+  // or a "ConditionTerm" that is none of the six.
+  void ReportUnconditionedAction(const CString &strSection) const;
   // Whether an action may open a document: an uninstallation opens nothing that is not on the disk.
   BOOL MayOpen(const CString &strTarget) const;
   // The shortcuts' and registry strings' part of CheckActionPaths (InstallActionList.cpp).

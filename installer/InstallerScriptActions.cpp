@@ -11,6 +11,7 @@
 #include "gui/core/ScheduledActions.h"
 #include "installer/InstallActions.h"
 #include "installer/InstallerMessageBox.h"
+#include "installer/pages/SplashButtons.h"
 
 #include <cstring>
 
@@ -92,11 +93,31 @@ CStaticStackArray<CString> WizardPages(const CInstallerInstance &inst) {
   return astrPages;
 }
 
-// Whether an expanded value still refers to a variable (its name between "<" and ">"): one that a page or an
-// action sets later, whose value is not known yet.
-BOOL HasReference(const CString &strExpanded) {
-  const INDEX iOpen = strFindChar(strExpanded, '<');
-  return iOpen >= 0 && strFindChar(strMid(strExpanded, iOpen + 1, strExpanded.Length()), '>') > 0;
+// The actions behind the buttons of the splash pages among the pages.
+void PushSplashButtonActions(const CInstallerInstance &inst, const CStaticStackArray<CString> &astrPages,
+                             CStaticStackArray<CString> &astrSections) {
+  for (const CString &strPage : astrPages) {
+    for (INDEX iButton = 0; iButton < LIST_NUMBERS; iButton++) {
+      const CString strButton = strPage + "." + insSplashButtonName(iButton);
+      if (inst.GetVariable(strButton + ".Label").IsEmpty()) break;
+      const CString strAction = inst.GetVariable(strButton + ".Action");
+      if (!strAction.IsEmpty()) astrSections.Push(strAction);
+    }
+  }
+}
+
+// Whether a variable may still be set while the wizard runs: an action of the run sets it ("SetVar",
+// "LocaleToVar"), or it is a key of a page ("DlgFinish.Value0", which the page's check box sets).
+BOOL IsSetLater(const CInstallerInstance &inst, const CStaticStackArray<CString> &astrSections,
+                const CStaticStackArray<CString> &astrPages, const CString &strName) {
+  for (const CString &strSection : astrSections) {
+    if (inst.ExpandVariables(inst.GetVariable(strSection + ".SetVar")).EqualsNoCase(strName) ||
+        inst.GetVariable(strSection + ".LocaleToVar").EqualsNoCase(strName)) {
+      return TRUE;
+    }
+  }
+  const INDEX iDot = strFindCharReverse(strName, '.');
+  return iDot > 0 && HasName(astrPages, strLeft(strName, iDot));
 }
 
 } // namespace
@@ -137,7 +158,8 @@ void CInstallerInstance::CheckActionPaths() const {
     astrSections.Push(strAction);
   }
   // A page's custom actions run at its Next, the finish page's after the copy.
-  for (const CString &strPage : WizardPages(*this)) {
+  const CStaticStackArray<CString> astrPages = WizardPages(*this);
+  for (const CString &strPage : astrPages) {
     for (INDEX iAction = 0; iAction < LIST_NUMBERS; iAction++) {
       const CString strAction = GetVariable(strPage + strPrintF(".CustomAction%1", fmtSpec(iAction, "02")));
       if (strAction.IsEmpty()) break;
@@ -147,15 +169,43 @@ void CInstallerInstance::CheckActionPaths() const {
   for (INDEX iAction = 0; iAction < LIST_NUMBERS; iAction++) {
     astrSections.Push(strPrintF("ExitAction%1", fmtSpec(iAction, "02")));
   }
+  PushSplashButtonActions(*this, astrPages, astrSections);
   for (const CString &strSection : astrSections) {
     for (const char *strKey : g_astrActionPathKeys) {
       const CString strName = strSection + "." + strKey;
       const CString strExpanded = ExpandVariables(GetVariable(strName));
-      if (strExpanded.IsEmpty() || sysIsAddress(strExpanded) || HasReference(strExpanded)) continue;
+      if (strExpanded.IsEmpty()) continue;
+      // A document may be an address as well; a program to run may not.
+      if (sysIsAddress(strExpanded) && std::strcmp(strKey, "Run") != 0) continue;
+      // A value that waits for a variable of the run is judged when the action runs; a reference to a
+      // variable that nothing sets is refused now, with the rest.
+      const CStaticStackArray<CString> astrUnset = GetUnsetReferences(strExpanded);
+      BOOL bWaits = astrUnset.Count() > 0;
+      for (const CString &strUnset : astrUnset) bWaits = bWaits && IsSetLater(*this, astrSections, astrPages, strUnset);
+      if (bWaits) continue;
       ExpandPathVariable(strName);
     }
   }
   CheckInstallActionPaths();
+}
+
+void CInstallerInstance::ReportUnconditionedAction(const CString &strSection) const {
+  BOOL bExists = FALSE;
+  for (const char *strKey : g_astrActionKeys) bExists = bExists || IsVariablePresent(strSection + "." + strKey);
+  if (!bExists) {
+    conError("Action %1 does not exist!\n", strSection);
+    return;
+  }
+  // A list that reports missing actions runs only those with a condition: say which part of it is missing.
+  const CString strVariable = GetVariable(strSection + ".ConditionVar");
+  if (strVariable.IsEmpty()) {
+    conError("Action %1 is not run: it has no ConditionVar, which every action of this list needs (a condition "
+             "that always holds will do).\n",
+             strSection);
+    return;
+  }
+  conError("Action %1 is not run: its ConditionTerm \"%2\" is none of ==, !=, <, <=, > and >=.\n", strSection,
+           GetVariable(strSection + ".ConditionTerm"));
 }
 
 void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMissing, const CString &strNamingKey) {
@@ -172,7 +222,7 @@ void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMi
   }
   const INDEX iCondition = EvaluateActionCondition(strSection);
   if (iCondition < 0 && bReportMissing) {
-    conError("Action %1 does not exist!\n", strSection);
+    ReportUnconditionedAction(strSection);
     return;
   }
   if (iCondition == 0) {

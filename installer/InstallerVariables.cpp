@@ -5,6 +5,7 @@
 #include "core/base/Formatter.h"
 #include "core/base/Memory.h"
 #include "core/base/TextPrimitives.h"
+#include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "core/meta/Registration.h"
 #include "core/platform/Environment.h"
@@ -121,8 +122,35 @@ CString CInstallerInstance::ExpandVariables(const CString &strText) const {
   return strResult;
 }
 
+CStaticStackArray<CString> CInstallerInstance::GetUnsetReferences(const CString &strText) const {
+  CStaticStackArray<CString> astrNames;
+  // Each ">" closes the name that the last "<" before it opened, as the expansion reads them.
+  INDEX iOpen = -1;
+  for (INDEX i = 0; i < strText.Length(); i++) {
+    const char ch = strText.GetChar(i);
+    if (ch == '<') {
+      iOpen = i;
+    } else if (ch == '>' && iOpen >= 0) {
+      CString strName = strMid(strText, iOpen + 1, i - iOpen - 1);
+      strName.TrimSpaces();
+      if (!strName.IsEmpty() && !IsVariablePresent(strName)) astrNames.Push(strName);
+      iOpen = -1;
+    }
+  }
+  return astrNames;
+}
+
 BOOL CInstallerInstance::ExpandPathVariable(const CString &strName, CString &strPath, CString &strError) const {
-  return insPathKeyToEnginePath(strName, ExpandVariables(GetVariable(strName)), strPath, strError);
+  const CString strValue = ExpandVariables(GetVariable(strName));
+  // Said for what it is, not for the "<" that no file name may hold.
+  const CStaticStackArray<CString> astrUnset = GetUnsetReferences(strValue);
+  if (astrUnset.Count() > 0) {
+    strError = insPathKeyMessage(strName, strValue,
+                                 strPrintF(strTranslate("VODOInstaller.PathNamesNoVariable=it names no variable %1"),
+                                           "<" + astrUnset[0] + ">"));
+    return FALSE;
+  }
+  return insPathKeyToEnginePath(strName, strValue, strPath, strError);
 }
 
 CString CInstallerInstance::ExpandPathVariable(const CString &strName) const {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -255,7 +256,7 @@ void WritePiece(CConsoleState &cs, ULONG ulLevel, const char *pch, INDEX ctBytes
   if (!cs.cs_bLineOpen) BeginLine(cs, ulLevel);
   cs.cs_buffer.Append(pch, ctBytes);
   if (IsOnStdout(cs, ulLevel) && ctUserBytes > 0) WriteToStdout(pchUser, size_t(ctUserBytes));
-  WriteToFiles(cs, ulLevel, pch, size_t(ctBytes), false);
+  if (ctUserBytes > 0) WriteToFiles(cs, ulLevel, pchUser, size_t(ctUserBytes), false);
   if (pch[ctBytes - 1] != '\n') return;
   cs.cs_bLineOpen = false;
   cs.cs_ulOpenLevel = CMT_NONE;
@@ -299,14 +300,22 @@ void CloseFile(CConsoleState &cs, INDEX iChannel) {
   pFile = nullptr;
 }
 
-// The text as the user reads it: made only for a level that reaches standard output, and before the lock is
-// taken for the write, since the hook may ask the file system, which may print.
+// Whether an open log file takes lines of the level.
+bool IsInFiles(const CConsoleState &cs, ULONG ulLevel) {
+  for (INDEX i = CON_FIRST_FILE_CHANNEL; i < CON_CHANNELS; i++) {
+    if (cs.cs_apFiles[i] != nullptr && Takes(cs, i, ulLevel)) return true;
+  }
+  return false;
+}
+
+// The text as the user reads it: made only for a level that reaches standard output or a log file, and before
+// the lock is taken for the write, since the hook may ask the file system, which may print.
 CString UserTextOf(ULONG ulLevel, const CString &strText) {
   const FConsoleUserTextHook pfHook = g_pfUserTextHook.load();
   if (pfHook == nullptr) return strText;
   {
     CScopedLock sl(conLock());
-    if (!IsOnStdout(conState(), ulLevel)) return strText;
+    if (!IsOnStdout(conState(), ulLevel) && !IsInFiles(conState(), ulLevel)) return strText;
   }
   return pfHook(strText);
 }
@@ -472,9 +481,25 @@ void conCloseChannelFile(INDEX iChannel) {
 
 namespace {
 
+// What the header of a log file holds: the note of dropped lines and the history, taken with the console lock
+// held.
+struct CLogHistory {
+  INDEX lh_ctDropped = 0;
+  std::vector<std::pair<ULONG, std::string>> lh_aRecords;
+};
+
+CLogHistory TakeLogHistory(CConsoleState &cs) {
+  CLogHistory lh;
+  lh.lh_ctDropped = cs.cs_buffer.GetDroppedCount();
+  cs.cs_buffer.ForEachRecord([&lh](ULONG ulLevel, const std::string &strText) { lh.lh_aRecords.emplace_back(ulLevel, strText); });
+  return lh;
+}
+
 // The header as a log file holds it, line feeds as CR LF: the title, the note of dropped lines and the history,
-// each line with its prefix whatever the channel's mask and prefix flag. Called with the console lock held.
-std::string LogHeaderBytes(CConsoleState &cs) {
+// each line with its prefix whatever the channel's mask and prefix flag, and spelled as the user reads it as
+// every line of the file is. Made without the console lock: the user's text may ask the file system, which may
+// print.
+std::string LogHeaderBytes(const CLogHistory &lh) {
   std::string strBytes;
   auto Append = [&strBytes](const char *pch, size_t ctBytes) {
     for (size_t i = 0; i < ctBytes; i++) {
@@ -485,16 +510,22 @@ std::string LogHeaderBytes(CConsoleState &cs) {
   const CString strHeader =
       strPrintF("\n\n        -------- %1 --------\n\n", strTranslate("VODOConsole.StartLog=START OF LOG"));
   Append(strHeader.ConstData(), size_t(strHeader.Length()));
-  if (cs.cs_buffer.GetDroppedCount() > 0) {
-    const CString strMissing = strPrintF(strTranslate("VODOConsole.MissingLines=(first %1 lines missing)\n"),
-                                         cs.cs_buffer.GetDroppedCount());
+  if (lh.lh_ctDropped > 0) {
+    const CString strMissing =
+        strPrintF(strTranslate("VODOConsole.MissingLines=(first %1 lines missing)\n"), lh.lh_ctDropped);
     Append(strMissing.ConstData(), size_t(strMissing.Length()));
   }
-  cs.cs_buffer.ForEachRecord([&Append](ULONG ulLevel, const std::string &strText) {
+  const FConsoleUserTextHook pfUserText = g_pfUserTextHook.load();
+  for (const auto &[ulLevel, strText] : lh.lh_aRecords) {
     const char *strPrefix = conGetLevelPrefix(ulLevel);
     if (strPrefix[0] != 0) Append(strPrefix, CON_PREFIX_LENGTH);
-    Append(strText.data(), strText.size());
-  });
+    if (pfUserText == nullptr) {
+      Append(strText.data(), strText.size());
+      continue;
+    }
+    const CString strUser = pfUserText(CString(strText.c_str()));
+    Append(strUser.ConstData(), size_t(strUser.Length()));
+  }
   return strBytes;
 }
 
@@ -527,22 +558,31 @@ void conFlushChannelFile(INDEX iChannel) {
 }
 
 void conWriteLogHeader(INDEX iChannel) {
-  CScopedLock sl(conLock());
   if (!IsFileChannel(iChannel)) {
     DBG_CODEGUARD_ONCE();
     return;
   }
-  CConsoleState &cs = conState();
-  FILE *pFile = cs.cs_apFiles[iChannel];
+  CLogHistory lh;
+  {
+    CScopedLock slTake(conLock());
+    if (conState().cs_apFiles[iChannel] == nullptr) return;
+    lh = TakeLogHistory(conState());
+  }
+  const std::string strBytes = LogHeaderBytes(lh);
+  CScopedLock sl(conLock());
+  FILE *pFile = conState().cs_apFiles[iChannel];
   if (pFile == nullptr) return;
-  const std::string strBytes = LogHeaderBytes(cs);
   std::fwrite(strBytes.data(), 1, strBytes.size(), pFile);
   std::fflush(pFile);
 }
 
 CString conGetLogHeader(BOOL bForEmptyFile) {
-  CScopedLock sl(conLock());
-  std::string strBytes = LogHeaderBytes(conState());
+  CLogHistory lh;
+  {
+    CScopedLock sl(conLock());
+    lh = TakeLogHistory(conState());
+  }
+  std::string strBytes = LogHeaderBytes(lh);
   if (bForEmptyFile) strBytes.insert(0, reinterpret_cast<const char *>(CON_UTF8_SIGNATURE), sizeof(CON_UTF8_SIGNATURE));
   return CString(strBytes.data(), INDEX(strBytes.size()));
 }
@@ -602,9 +642,20 @@ void CConsoleMute::RestoreChannel(INDEX iChannel) {
 FMessageBoxHook sysSetMessageBoxHook(FMessageBoxHook pfHook) { return g_pfMessageBoxHook.exchange(pfHook); }
 
 void sysFatalErrorV(const char *strFormat, const CFormatArgs &args) {
-  conPrintV(CMT_FATAL, strFormat, args);
   CString strText;
   strText.VPrintF(strFormat, args);
+  {
+    // The box (or standard error) shows the user the text: the fatal line goes to the log files and the
+    // listeners, and standard output does not say it a second time.
+    CScopedLock sl(conLock());
+    CConsoleState &cs = conState();
+    const ULONG aulStdout[2] = {cs.cs_aulMasks[0], cs.cs_aulMasks[1]};
+    cs.cs_aulMasks[0] &= ~ULONG(CMT_FATAL);
+    cs.cs_aulMasks[1] &= ~ULONG(CMT_FATAL);
+    WriteText(CMT_FATAL, strText, strText);
+    cs.cs_aulMasks[0] = aulStdout[0];
+    cs.cs_aulMasks[1] = aulStdout[1];
+  }
   const FConsoleUserTextHook pfUserText = g_pfUserTextHook.load();
   if (pfUserText != nullptr) strText = pfUserText(strText);
   const FMessageBoxHook pfHook = g_pfMessageBoxHook.load();

@@ -173,3 +173,32 @@ void sysUnlockFile(SLONG slHandle, const CString &strPath, BOOL bDelete);
 BOOL sysWriteLockNote(SLONG slHandle, const CString &strNote);
 BOOL sysReadLockNote(SLONG slHandle, CString &strNote);
 
+
+// ---- deleting a file that was judged first -----------------------------------------------------------------
+
+// What lies at a name, as sysDeleteJudgedFile shows it to its judge.
+enum JudgedFileKind : INDEX {
+  JFK_FILE = 0,  // a plain file, its bytes given
+  JFK_LINK = 1,  // a symbolic link (never followed, never deleted)
+  JFK_OTHER = 2, // a folder, a device, or a file larger than the judge asked to see
+};
+// How sysDeleteJudgedFile ended.
+enum JudgedDeleteResult : INDEX {
+  JDR_DELETED = 0, // the file that the judge saw is gone
+  JDR_MISSING = 1, // nothing was there
+  JDR_KEPT = 2,    // the judge kept it (or another file took its place meanwhile): strWhy says why
+  JDR_FAILED = 3,  // it could not be deleted: strWhy is the system's reason
+};
+// The judge's verdict: the empty text to delete the file, else why it stays.
+using FJudgeFile = CString (*)(void *pContext, JudgedFileKind jfk, const char *pchBytes, size_t ctBytes);
+// Deletes a file only when a judge, shown its bytes, lets it go, and deletes the very file that was judged:
+// its folder is opened without following a link (below a guarded folder through the guard's handles), the file
+// in it opened the same way and read through that handle (at most ctMaxBytes), and once the judge lets it go it
+// is renamed aside within the folder's handle (never replacing anything), checked to be the file opened, and
+// only then deleted; a file swapped in meanwhile is renamed back and kept. So a file put in its place between
+// the judgement and the delete is never deleted unseen. The step "judged:<host path>" is reached between the
+// two (FaultHook.h), and a "delete" fault rule is asked before the rename.
+// Win32: the file is opened with DELETE access and FILE_FLAG_OPEN_REPARSE_POINT, read and judged through that
+// handle, and deleted through it (FileDispositionInfo), which needs no rename.
+JudgedDeleteResult sysDeleteJudgedFile(const CString &strPath, size_t ctMaxBytes, FJudgeFile pfJudge, void *pContext,
+                                       CString &strWhy);

@@ -28,10 +28,9 @@ void DisplayOnStandardError(const char *strText, const char *strCaption) {
   std::fflush(stderr);
 }
 
-void ShowMessageBox(const char *strText, const char *strCaption) {
+void DisplayMessageBox(const char *strText, const char *strCaption) {
   if (strText == nullptr) strText = "";
   if (strCaption == nullptr) strCaption = "";
-  conLog("Message box \"%1\": %2\n", strCaption, strText);
   const FMessageBoxDisplayHook pfDisplay = g_pfMessageBoxDisplay.load();
   if (pfDisplay != nullptr)
     pfDisplay(strText, strCaption);
@@ -39,8 +38,13 @@ void ShowMessageBox(const char *strText, const char *strCaption) {
     DisplayOnStandardError(strText, strCaption);
 }
 
-// The console's fatal error shows its text in this box.
-const bool g_bMessageBoxInstalled = (sysSetMessageBoxHook(&ShowMessageBox), true);
+void ShowMessageBox(const char *strText, const char *strCaption) {
+  conLog("Message box \"%1\": %2\n", strCaption != nullptr ? strCaption : "", strText != nullptr ? strText : "");
+  DisplayMessageBox(strText, strCaption);
+}
+
+// The console's fatal error shows its text in this box; the log has it already, as the fatal line.
+const bool g_bMessageBoxInstalled = (sysSetMessageBoxHook(&DisplayMessageBox), true);
 
 // The items between pairs of double quotes; an item whose closing quote is missing is dropped.
 std::vector<std::string> CollectQuotedItems(const std::string &strText) {

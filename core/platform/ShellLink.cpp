@@ -411,6 +411,17 @@ CString sysGetShellLinkDesktopEntry(const CString &strLinkHostPath) {
   return strFileDir(strLinkHostPath) + strFileName(strLinkHostPath) + ".desktop";
 }
 
+void sysGetShellLinkBytes(const CString &strLinkHostPath, const CShellLinkData &sld, std::string &strLink,
+                          std::string &strEntry) {
+  strLink = BuildLink(strLinkHostPath, sld);
+  const CString strEntryPath = sysGetShellLinkDesktopEntry(strLinkHostPath);
+  strEntry = strEntryPath.IsEmpty() ? std::string() : BuildDesktopEntry(strLinkHostPath, sld);
+}
+
+CString sysWriteShortcutFile(const CString &strHostPath, const std::string &strBytes) {
+  return CString(hostWriteFileAtomically(strHostPath.ConstData(), strBytes).c_str());
+}
+
 CString sysWriteShellLink(const CString &strLinkHostPath, const CShellLinkData &sld) {
   std::string strError = hostWriteFileAtomically(strLinkHostPath.ConstData(), BuildLink(strLinkHostPath, sld));
   if (!strError.empty()) return CString(strError.c_str());

@@ -12,6 +12,8 @@
 #include "core/base/String.h"
 #include "core/base/Types.h"
 
+#include <string>
+
 struct CShellLinkData {
   CString sld_strTarget;       // host path of the target
   CString sld_strArguments;    // command-line arguments; empty: none
@@ -25,8 +27,16 @@ struct CShellLinkData {
 // Writes the link (replacing any file there) and, when it belongs there, its desktop entry; each file is
 // written atomically. Returns the empty text on success, else the host's error text.
 CString sysWriteShellLink(const CString &strLinkHostPath, const CShellLinkData &sld);
-// Deletes what a write of the link (and of its desktop entry) left beside it when its process was killed
-// before the rename (a process that still runs is left to finish its own).
+// The bytes that sysWriteShellLink writes for the link, and for its desktop entry (empty when none belongs
+// beside it): a caller that must note what it is about to write does so before the first byte.
+void sysGetShellLinkBytes(const CString &strLinkHostPath, const CShellLinkData &sld, std::string &strLink,
+                          std::string &strEntry);
+// Writes the bytes of one shortcut file (a link, its desktop entry, or an internet shortcut, ".url", which is
+// plain text) as sysWriteShellLink writes each of its files: beside its place under a stand-in's name, renamed
+// into place when whole. Returns the empty text on success, else the host's error text.
+CString sysWriteShortcutFile(const CString &strHostPath, const std::string &strBytes);
+// Deletes what a write of the link (and of its desktop entry), or of an internet shortcut, left beside it when
+// its process was killed before the rename (a process that still runs is left to finish its own).
 void sysRemoveShellLinkStandIns(const CString &strLinkHostPath);
 // Reads a link written by any shell: false when the file is missing or not a shell link. The target and the
 // icon come back Windows-shaped as stored (a target given only as an item list comes back empty).

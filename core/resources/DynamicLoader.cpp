@@ -57,6 +57,12 @@ FStaticFunction CDynamicLoader::GetSymbol(const CString &strName) {
 
 BOOL CDynamicLoader::IsLoaded() { return dl_hLibrary != nullptr; }
 
+BOOL CDynamicLoader::IsAvailable(const CString &strFileName) {
+  if (sysFindStaticSymbol(modGetEntryPointName(strFileName, "_Startup_t")) != nullptr) return TRUE;
+  ULONG ulAttributes = 0;
+  return sysGetFileAttributes(filGetSystemPath(strFileName), ulAttributes);
+}
+
 FStaticFunction CDynamicLoader::FindSymbol(const CString &strName) {
   if (dl_hLibrary == nullptr) return sysFindStaticSymbol(strName);
   return reinterpret_cast<FStaticFunction>(sysGetLibrarySymbol(dl_hLibrary, strName.ConstData()));

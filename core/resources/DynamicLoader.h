@@ -29,6 +29,9 @@ public:
   virtual FStaticFunction GetSymbol(const CString &strName);
   // True when a library is held.
   virtual BOOL IsLoaded();
+  // Whether the module is on this system at all: linked into the program, or its library file is there (it
+  // may still fail to load). An optional module that is not there is no fault of its loading.
+  virtual BOOL IsAvailable(const CString &strFileName);
 
   // The same lookup as GetSymbol, but a symbol that the library lacks gives null: for optional entry points.
   FStaticFunction FindSymbol(const CString &strName);

@@ -44,6 +44,7 @@ struct FeedbackState {
   BOOL fs_bDeviceCreated = FALSE;
   FLOAT fs_fGain = 1.0f;
   FFeedbackLoaderFactory fs_pfCreateLoader = nullptr;
+  BOOL fs_bToldNoWrapper = FALSE; // the log has said that the wrapper is not there, since the last shutdown
 };
 
 FeedbackState &State() {
@@ -133,6 +134,17 @@ BOOL ffbStartup(void **phInstance, void **phWindow) {
   try {
     fs.fs_pdlWrapper = fs.fs_pfCreateLoader != nullptr ? fs.fs_pfCreateLoader() : CDynamicLoader::Create();
     if (fs.fs_pdlWrapper == nullptr) throw CSimpleException("No loader for the wrapper module");
+    // Most systems have no such mouse and no wrapper: that is no failure to load one, and is said plainly.
+    if (!fs.fs_pdlWrapper->IsAvailable(FFB_WRAPPER)) {
+      ReleaseWrapper();
+      if (!fs.fs_bToldNoWrapper) {
+        conLog(strTranslate("ETRSIFeel.NoWrapper=The force-feedback module %1 is not there on this system: force "
+                            "feedback is off.\n"),
+               FFB_WRAPPER);
+      }
+      fs.fs_bToldNoWrapper = TRUE;
+      return FALSE;
+    }
     fs.fs_pdlWrapper->Load(FFB_WRAPPER);
     ResolveAll(*fs.fs_pdlWrapper, fs.fs_entries);
   } catch (const CException &ex) {
@@ -155,6 +167,7 @@ BOOL ffbStartup(void **phInstance, void **phWindow) {
 
 void ffbShutdown() {
   FeedbackState &fs = State();
+  fs.fs_bToldNoWrapper = FALSE;
   if (fs.fs_entries.pfDeleteDevice != nullptr) fs.fs_entries.pfDeleteDevice();
   ReleaseWrapper();
 }

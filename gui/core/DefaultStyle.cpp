@@ -296,10 +296,11 @@ void guiRegisterDefaultBorderStyles() {
 }
 
 void guiRegisterDefaultCursors() {
-  // Every cursor is cut from the one sheet: a missing sheet is one warning, not a failed read and two warnings
-  // for each cursor.
+  // Every cursor is cut from the one sheet: a missing sheet is one error that names it, not a failed read and
+  // two warnings for each cursor; the cursors are then the system's.
   if (!filFileExists(CString(GUI_DEFAULT_CURSOR_SHEET))) {
-    conWarning("Missing cursor image '%1'\n", GUI_DEFAULT_CURSOR_SHEET);
+    conError("Missing cursor image '%1'\n", GUI_DEFAULT_CURSOR_SHEET);
+    for (const CCursorRow &cr : g_acrCursors) guiNoteUnreadableSkinFile(IDENT(cr.cr_strName));
     return;
   }
   for (const CCursorRow &cr : g_acrCursors) {

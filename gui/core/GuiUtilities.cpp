@@ -68,9 +68,10 @@ MD_END_CLASS();
 
 namespace {
 
+// A font whose file could not be read was named in the log when it was registered.
 CFontInstance *FontOrReport(IDENT idFont) {
   CFontInstance *pfi = guiGetFont(idFont);
-  if (pfi == nullptr) DBG_CODEGUARD_ONCE();
+  if (pfi == nullptr && !guiIsUnreadableSkinFile(idFont)) DBG_CODEGUARD_ONCE();
   return pfi;
 }
 
@@ -199,8 +200,9 @@ CGuiObject *guiCreateObjectOfControlType(IDENT idType) {
 void guiSetCursor(IDENT idCursor) {
   if (idCursor.IsEmpty()) idCursor = IDENT("Cursor.Arrow");
   const CRegisteredCursor *prc = guiFindCursor(idCursor);
+  // A cursor whose image could not be read was named in the log then: the system's cursor stays.
   if (prc == nullptr) {
-    DBG_CODEGUARD_ONCE();
+    if (!guiIsUnreadableSkinFile(idCursor)) DBG_CODEGUARD_ONCE();
     return;
   }
   sysSetCursor(prc->rc_ulCursor);

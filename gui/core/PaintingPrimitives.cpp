@@ -279,6 +279,7 @@ void guiStretchIcon(CDrawPort *pdp, const CRegisteredIcon *pri, const Box2l &box
 void guiDrawText(CDrawPort *pdp, SLONG slX, SLONG slY, IDENT idFont, const char *strText, IDENT idColor,
                  BOOL bEnabled) {
   CFontInstance *pfi = guiGetFont(idFont);
+  if (pfi == nullptr && guiIsUnreadableSkinFile(idFont)) return;
   if (pfi == nullptr || pdp == nullptr) {
     DBG_CODEGUARD_ONCE();
     return;
@@ -300,6 +301,7 @@ void guiDrawFormattedText(CDrawPort *pdp, SLONG slX, SLONG slY, IDENT idFont, co
                           IDENT idAccelColor, BOOL bAccelerators, BOOL bEnabled, BOOL bProjection) {
   const CWideString wstrText{CString(strText != nullptr ? strText : "")};
   CFontInstance *pfi = guiGetFont(idFont);
+  if (pfi == nullptr && guiIsUnreadableSkinFile(idFont)) return;
   if (pfi == nullptr || pdp == nullptr) {
     DBG_CODEGUARD_ONCE();
     return;

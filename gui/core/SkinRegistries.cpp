@@ -14,6 +14,7 @@
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/GuiBorders.h"
 
+#include <iterator>
 #include <strings.h>
 
 MD_MODULE("EngineGui");
@@ -77,6 +78,18 @@ struct CFontRecord {
 CRegistry<CFontRecord> &Fonts() {
   static CRegistry<CFontRecord> s_r;
   return s_r;
+}
+
+// The fonts and cursors whose files could not be read.
+CRegistry<IDENT> &Unreadable() {
+  static CRegistry<IDENT> s_r;
+  return s_r;
+}
+
+void ForgetUnreadable(IDENT idName) {
+  CRegistry<IDENT> &r = Unreadable();
+  CScopedLock sl(r.r_mx);
+  for (auto it = r.r_a.begin(); it != r.r_a.end();) it = *it == idName ? r.r_a.erase(it) : std::next(it);
 }
 
 std::deque<CRegisteredControlType> &ControlTypes() {
@@ -212,6 +225,7 @@ void guiRegisterCursor(const char *strName, const char *strImageFile, const SLON
   const CCursorImage *pci = ObtainCursorImage(strImageFile);
   if (pci == nullptr) {
     conWarning("Cursor '%1' has invalid image '%2'\n", strName, strImageFile);
+    guiNoteUnreadableSkinFile(IDENT(strName));
     return;
   }
   if (pci->ci_pcolPixels == nullptr) {
@@ -238,6 +252,7 @@ void guiRegisterCursor(const char *strName, const char *strImageFile, const SLON
     return;
   }
   Cursors().push_back({IDENT(strName), ulCursor});
+  ForgetUnreadable(IDENT(strName));
 }
 
 const CRegisteredCursor *guiFindCursor(IDENT idName) {
@@ -250,11 +265,34 @@ CFontInstance *guiRegisterFont(IDENT idName, const char *strFontFile) {
   CRegistry<CFontRecord> &r = Fonts();
   CScopedLock sl(r.r_mx);
   // The font comes first, so that a file that cannot be loaded leaves no record behind.
-  const Ptr<CResource> pres = resObtainResource(CFont::md_pdtClassType, CString(strFontFile), "");
+  Ptr<CResource> pres;
+  try {
+    pres = resObtainResource(CFont::md_pdtClassType, CString(strFontFile), "");
+  } catch (const CException &) {
+    guiNoteUnreadableSkinFile(idName);
+    throw;
+  }
   CFontInstance *pfi = memNew<CFontInstance>();
   pfi->fi_pfFont = static_cast<CFont *>(pres.Get());
   r.r_a.push_back({idName, pfi});
+  ForgetUnreadable(idName);
   return pfi;
+}
+
+void guiNoteUnreadableSkinFile(IDENT idName) {
+  if (guiIsUnreadableSkinFile(idName)) return;
+  CRegistry<IDENT> &r = Unreadable();
+  CScopedLock sl(r.r_mx);
+  r.r_a.push_back(idName);
+}
+
+BOOL guiIsUnreadableSkinFile(IDENT idName) {
+  CRegistry<IDENT> &r = Unreadable();
+  CScopedLock sl(r.r_mx);
+  for (const IDENT &id : r.r_a) {
+    if (id == idName) return TRUE;
+  }
+  return FALSE;
 }
 
 CFontInstance *guiGetFont(IDENT idName) {

@@ -119,6 +119,12 @@ INDEX guiCountCachedCursorImages();
 // exception out and leaves no record.
 CFontInstance *guiRegisterFont(IDENT idName, const char *strFontFile);
 CFontInstance *guiGetFont(IDENT idName);
+// The fonts and cursors whose registration failed because their file could not be read (a configuration of
+// the user's own may lack it): the failure was logged with the file's name, and a later use of the name is no
+// fault of the code, where a name that was never registered is one. A registration that succeeds takes its
+// name off the list.
+void guiNoteUnreadableSkinFile(IDENT idName);
+BOOL guiIsUnreadableSkinFile(IDENT idName);
 // Empties the font registry, deleting its instances (the fonts service's stop).
 void guiClearFonts();
 

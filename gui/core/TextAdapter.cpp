@@ -227,30 +227,34 @@ private:
     lb.lb_slWidth = 0;
   }
 
-  // Breaks the pending line at its last space (not at its first character): the words after it start the
-  // next line, without the space.
+  // Breaks the pending line at its last space or after its last backslash, whichever is later (not at its
+  // first character): the words after it start the next line, without the space. A path longer than a line
+  // ("HKEY_CURRENT_USER\Software\...") breaks between its names, not inside one; only a line without either
+  // breaks where it overflows.
   void WordWrap() {
     CLayoutBuffer &lb = Buffer();
     CStaticStackArray<CPendingChar> &apc = lb.lb_apc;
-    INDEX iSpace = -1;
+    INDEX iBreak = -1;
+    INDEX ctDropped = 0;
     for (INDEX i = apc.Count() - 1; i >= 1; i--) {
-      if (apc[i].pc_wch == ' ') {
-        iSpace = i;
+      if (apc[i].pc_wch == ' ' || apc[i].pc_wch == '\\') {
+        iBreak = apc[i].pc_wch == ' ' ? i : i + 1;
+        ctDropped = apc[i].pc_wch == ' ' ? 1 : 0;
         break;
       }
     }
-    if (iSpace < 0) {
+    if (iBreak < 0) {
       EndLine();
       return;
     }
     CStaticStackArray<CPendingChar> apcMoved;
-    for (INDEX i = iSpace; i < apc.Count(); i++) {
+    for (INDEX i = iBreak; i < apc.Count(); i++) {
       apcMoved.Push(apc[i]);
       lb.lb_slWidth -= apc[i].pc_slAdvance;
     }
-    while (apc.Count() > iSpace) apc.Delete(apc.Count() - 1);
+    while (apc.Count() > iBreak) apc.Delete(apc.Count() - 1);
     EndLine();
-    for (INDEX i = 1; i < apcMoved.Count(); i++) Append(apcMoved[i].pc_wch, apcMoved[i].pc_slAdvance);
+    for (INDEX i = ctDropped; i < apcMoved.Count(); i++) Append(apcMoved[i].pc_wch, apcMoved[i].pc_slAdvance);
   }
 
   void Ellipsis(SQUAD sqRoom) {
@@ -466,7 +470,7 @@ void CTextAdapter::UpdateLayout() {
   if (tai.tai_idFont.IsEmpty() || tai.tai_strModifiedText.Length() == 0) return;
   const CFontInstance *pfi = guiGetFont(tai.tai_idFont);
   if (pfi == nullptr) {
-    DBG_CODEGUARD_ONCE();
+    if (!guiIsUnreadableSkinFile(tai.tai_idFont)) DBG_CODEGUARD_ONCE();
     return;
   }
   CLayout(tai, *pfi).Run(tai.tai_strModifiedText);

@@ -34,7 +34,7 @@ enum TextAdapterFlags : ULONG {
   TAF_TEXT_VALID = 0x2,     // the modified text matches the source text and the modifiers
   TAF_MULTILINE = 0x4,      // a line feed breaks the line (else it is laid out as code 7); needed to wrap
   TAF_ELLIPSIS = 0x8,       // a line wider than the room is cut and ends in "..."
-  TAF_WORD_WRAP = 0x10,     // with TAF_MULTILINE: an overflowing line breaks at its last space
+  TAF_WORD_WRAP = 0x10,     // with TAF_MULTILINE: an overflowing line breaks at its last space or "\"
   TAF_CHAR_WRAP = 0x20,     // with TAF_MULTILINE: an overflowing line breaks before the character that overflows
   TAF_ACCELERATORS = 0x40,  // "&" marks the next character, takes no room, and lines are drawn with marks
   TAF_HIGHLIGHT_ACCEL = 0x80, // the marked character is drawn as an accelerator (the font preferences say how)

@@ -6,6 +6,7 @@
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "core/platform/DriveTable.h"
+#include "core/platform/Process.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -250,10 +251,20 @@ BOOL insCheckDestinationFolder(const CString &strTyped, CString &strFolder, CStr
   return TRUE;
 }
 
+CString insPathKeyMessage(const CString &strKey, const CString &strValue, const CString &strWhy) {
+  return strPrintF(strTranslate("VODOInstaller.BadPathKey=Cannot use %1 = %2: %3."), strKey, ValueForMessage(strValue),
+                   strWhy);
+}
+
 BOOL insPathKeyToEnginePath(const CString &strKey, const CString &strValue, CString &strPath, CString &strError) {
   if (strValue.IsEmpty()) {
     strPath.Clear();
     return TRUE;
+  }
+  // Refused for what it is, not for the ":" that its scheme holds.
+  if (sysIsAddress(strValue)) {
+    strError = insPathKeyMessage(strKey, strValue, strTranslate("VODOInstaller.PathIsAddress=an address is no file"));
+    return FALSE;
   }
   // A path below the root that the engine was given (a test's or a tool's) reaches the disk as it is.
   const CString strRelative = NormalisedSlashes(strValue);
@@ -270,8 +281,7 @@ BOOL insPathKeyToEnginePath(const CString &strKey, const CString &strValue, CStr
     strPath = strEngine;
     return TRUE;
   }
-  strError = strPrintF(strTranslate("VODOInstaller.BadPathKey=Cannot use %1 = %2: %3."), strKey,
-                       ValueForMessage(strValue), PathKeyFaultText(pf, chForbidden));
+  strError = insPathKeyMessage(strKey, strValue, PathKeyFaultText(pf, chForbidden));
   return FALSE;
 }
 

@@ -46,7 +46,11 @@ CString insNormaliseDestinationFolder(const CString &strValue);
 // engine path on a drive), its trailing "/" kept as written; a path below the engine's root that reaches the
 // disk stays as it is. The empty value stays empty. FALSE, with the message that names the key, the value and
 // why, when the value names no place on this computer: the installation must not write a link to nowhere.
+// An address ("https://...", any scheme) names no file either.
 BOOL insPathKeyToEnginePath(const CString &strKey, const CString &strValue, CString &strPath, CString &strError);
+// The refusal of a key's value: "Cannot use <key> = <value>: <why>.", the value in the notation the user writes
+// (an engine path on a drive as its drive path with "\").
+CString insPathKeyMessage(const CString &strKey, const CString &strValue, const CString &strWhy);
 
 // The folder chooser opens at the parent of the destination, and the destination's own name (its leaf)
 // survives the choice: for "$C:/Program Files/Game/" the start is "$C:/Program Files/" and the leaf "Game".

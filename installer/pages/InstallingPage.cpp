@@ -3,6 +3,7 @@
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/Formatter.h"
+#include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
 #include "core/meta/Registration.h"
 #include "gui/augments/CaptionAugment.h"
@@ -177,6 +178,32 @@ BOOL CInsDlgInstalling::HasSpaceForInstallation(CInstallerInstance &inst) {
   return FALSE;
 }
 
+void CInsDlgInstalling::ShowKeptItems(CInstallerInstance &inst) {
+  const CStaticStackArray<CString> &astrKept = insGetKeptItems();
+  CString strKept;
+  if (astrKept.Count() > 0) {
+    strKept = CString("\n\n") + strTranslate("VODOInstaller.KeptItems=These items were changed since the "
+                                                "installation, and stay:");
+    for (const CString &str : astrKept) strKept += "\n" + insUserText(str);
+    const CString strLog = insGetOutsideLog();
+    if (!strLog.IsEmpty()) {
+      const CString strSee = strPrintF(strTranslate("VODOInstaller.KeptItemsLog=The log %1 lists them."),
+                                       insUserPath(strLog));
+      strKept += "\n" + strSee;
+      // Said where an unattended caller reads it too.
+      conWarning("%1\n", strSee);
+    }
+  }
+  inst.SetVariable("KeptItems", strKept, FALSE);
+  // An end page whose text does not name the list gets it after its text.
+  const CString strEndPage = dlg_bNextAsFinish ? CString() : dlg_strNext;
+  if (strKept.IsEmpty() || strEndPage.IsEmpty()) return;
+  const CString strExplanation = inst.GetVariable(strEndPage + ".Explanation");
+  if (strFind(strExplanation, "<KeptItems>") < 0) {
+    inst.SetVariable(strEndPage + ".Explanation", strExplanation + "<KeptItems>", FALSE);
+  }
+}
+
 BOOL CInsDlgInstalling::IsUnattended() const {
   if (dlg_bUninstalling || !dlg_bNextAsFinish || dlg_pinInstance == nullptr) return FALSE;
   return dlg_strName.EqualsNoCase(dlg_pinInstance->GetVariable("InstallMode.FirstDialog"));
@@ -256,6 +283,9 @@ void CInsDlgInstalling::Run() {
     }
     pinst->SetVariable("SkippedItems", strSkipped);
   }
+  // The end page's texts may name "<KeptItems>": what the uninstallation left for the user, and where the list
+  // stays to be read once the uninstaller has ended.
+  if (dlg_bUninstalling) ShowKeptItems(*pinst);
   switch (dlg_irrLastRun) {
   case IRR_INSTALLED:
   case IRR_UNINSTALLED:

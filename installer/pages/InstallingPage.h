@@ -65,6 +65,8 @@ public:
   // a failed action aborts the installation and a missing disk gives up, both rolled back, and the program
   // ends with a non-zero exit status.
   BOOL IsUnattended() const;
+  // Sets "KeptItems" to the list of what the uninstallation left for the user (empty when nothing).
+  void ShowKeptItems(CInstallerInstance &inst);
   // False, after the log and the caption said so, when the destination's volume has less free space than
   // "RequiredSpace" asks.
   BOOL HasSpaceForInstallation(CInstallerInstance &inst);

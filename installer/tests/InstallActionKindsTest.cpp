@@ -538,11 +538,17 @@ TEST_F(ActionKindsTest, RegistryStringsAreSetAndUndoPutsBackOrDeletes) {
   EXPECT_TRUE(regReadString(strOld, str) && str == "before");
   EXPECT_FALSE(regReadString("HKEY_CURRENT_USER\\Software\\Maker\\NoRoot", str));
 
-  // As an uninstallation knows it (no earlier value): undoing a value that is gone already fails.
+  // As an uninstallation knows it (no earlier value): a value that is gone already (the user removed it, or
+  // its key) counts as removed; the log notes it, and nothing fails.
   CInstallActionSetRegKey iarGone;
   iarGone.SetKey(strNew, "1");
-  EXPECT_EQ(tstMessageOf([&] { iarGone.Undo(); }),
-            "Cannot delete registry string \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\New\". There is no such value.\n");
+  iarGone.ia_bNotDone = FALSE;
+  const CLogWatch lw;
+  EXPECT_EQ(tstMessageOf([&] { iarGone.Undo(); }), "");
+  EXPECT_EQ(lw.Count(CMT_LOG, "Registry string \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\New\" is gone already: it "
+                              "counts as removed."),
+            1);
+  EXPECT_FALSE(regReadString(strNew, str));
 }
 
 TEST_F(ActionKindsTest, RegistryUndoLeavesTheRegistryFilesByteForByteAsTheyWere) {
@@ -847,10 +853,28 @@ TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
        "Cannot use ShowNotes.ShellExecLoc = Q:\\x.txt: it lies on no drive of this computer."},
       {"Pre.ShellExec", "\\\\server\\share\\x.txt",
        "Cannot use Pre.ShellExec = \\\\server\\share\\x.txt: it lies on no drive of this computer."},
-      // Addresses, a value whose variable an action sets later and a place on a drive are no fault.
+      // A variable that nothing sets, in any spelling of the path, and whatever the action's condition.
+      {"ExitAction01.ShellExec", "Q:\\<NoSuchVar>\\x.txt",
+       "Cannot use ExitAction01.ShellExec = Q:\\<NoSuchVar>\\x.txt: it names no variable <NoSuchVar>."},
+      {"ExitAction01.ShellExec", "<NoSuchVar>\\x.txt",
+       "Cannot use ExitAction01.ShellExec = <NoSuchVar>\\x.txt: it names no variable <NoSuchVar>."},
+      {"ExitAction01.ShellExecLoc", "<Drive>Docs/< NoSuchVar >.txt",
+       "Cannot use ExitAction01.ShellExecLoc = C:\\Docs\\< NoSuchVar >.txt: it names no variable <NoSuchVar>."},
+      {"ExitAction02.Run", "<NoSuchVar>", "Cannot use ExitAction02.Run = <NoSuchVar>: it names no variable <NoSuchVar>."},
+      {"Shortcut00.IconFile", "<Drive><NoSuchVar>.ico",
+       "Cannot use Shortcut00.IconFile = C:\\<NoSuchVar>.ico: it names no variable <NoSuchVar>."},
+      // Where a file is meant, an address is none.
+      {"ExitAction02.Run", "https://other.example/setup.exe",
+       "Cannot use ExitAction02.Run = https://other.example/setup.exe: an address is no file."},
+      {"Shortcut00.TargetFile", "steam:run/1",
+       "Cannot use Shortcut00.TargetFile = steam:run/1: an address is no file."},
+      {"RegKey00.PathValue", "file://C:/Games/", "Cannot use RegKey00.PathValue = file://C:/Games/: an address is no file."},
+      // Addresses where a document may be one, a value whose variable an action or a page of the wizard sets
+      // later, and a place on a drive are no fault.
       {"ExitAction01.ShellExec", "https://other.example/", ""},
       {"ExitAction01.ShellExecLoc", "mailto:user@other.example", ""},
       {"ExitAction01.ShellExec", "<ReadMeLater>", ""},
+      {"ExitAction01.ShellExec", "C:\\Docs\\<DlgFinish.Language>.txt", ""},
       {"ExitAction01.ShellExec", "C:\\Docs\\x.txt", ""},
   };
   WritePrefix("Menu/Other.lnk", "another link");
@@ -872,6 +896,8 @@ TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
     inst.SetVariable("DlgFinish.Back", "DlgWelcome");
     inst.SetVariable("DlgFinish.NextAsFinish", "FINISH");
     inst.SetVariable("DlgFinish.CustomAction00", "ShowNotes");
+    inst.SetVariable("ShowNotes.SetVar", "ReadMe<Later>");
+    inst.SetVariable("Later", "Later");
     for (const char *strSection : {"ExitAction02", "Pre"}) {
       inst.SetVariable(CString(strSection) + ".ConditionVar", "Never");
       inst.SetVariable(CString(strSection) + ".ConditionValue", "1");
@@ -984,9 +1010,9 @@ TEST_F(ActionKindsTest, AFailedRegistryUndoNamesTheKeyOrTheFileLeftOver) {
   const Case cases[] = {
       // The value's delete is the first rewrite of the file, the key's the second.
       {"the key", "rename:2:io:*/HKEY_LOCAL_MACHINE.reg",
-       "Cannot delete registry key \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\". Input/output error.\n"},
+       "Cannot delete the registry key \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\": Input/output error."},
       {"the file", "delete:1:io:*/HKEY_LOCAL_MACHINE.reg",
-       "Cannot delete the registry file of \"HKEY_LOCAL_MACHINE\".\n"},
+       "Cannot delete the registry file of \"HKEY_LOCAL_MACHINE\": Input/output error."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strWhat);
@@ -1096,7 +1122,7 @@ TEST_F(ActionKindsTest, AFailureIsLoggedAsOneLine) {
   const CLogWatch lw;
   EXPECT_EQ(RunAlone(piar), IRR_ROLLEDBACK);
   sysSetFaultRules(nullptr);
-  EXPECT_EQ(lw.Count(CMT_ERROR, "Cannot set registry string"), 1);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "Cannot set the registry string"), 1);
   for (const auto &line : lw.Find("")) {
     if (line.first == CMT_ERROR) {
       EXPECT_NE(line.second, "\n") << "an empty error line";

@@ -78,6 +78,7 @@ public:
   }
   BOOL IsCancelled() override { return trh_bCancelled; }
   void OnUndoFailed(const CString &strError) override { trh_astrUndoFailures.push_back(strError.ConstData()); }
+  void OnKept(const CString &strText) override { trh_astrKept.push_back(strText.ConstData()); }
   void OnStopped(const CString &strReason) override { trh_astrStops.push_back(strReason.ConstData()); }
   BOOL AskForDisk(INDEX iDiskNo) override {
     trh_aiDisks.push_back(iDiskNo);
@@ -96,6 +97,7 @@ public:
   std::vector<std::string> trh_astrPercent;
   std::vector<std::string> trh_astrErrors;
   std::vector<std::string> trh_astrUndoFailures;
+  std::vector<std::string> trh_astrKept; // what the uninstallation left for the user, with why
   std::vector<std::string> trh_astrStops; // why runs stopped without a question
   std::vector<INDEX> trh_aiDisks;
 };
@@ -149,12 +151,15 @@ protected:
   }
 
   // Makes the program "Game/Bin/Setup" with the configuration archive and the payload archive appended and
-  // starts the file system on it as the installer does. The payload's names are also the media list's.
+  // starts the file system on it as the installer does. The payload's names are also the media list's; the
+  // configuration gets the files of aMoreConfig besides (locale tables).
   void MakeSetup(const std::vector<std::pair<std::string, std::string>> &aPayload, const std::string &strMediaList,
-                 const std::string &strExtraIni = std::string()) {
+                 const std::string &strExtraIni = std::string(),
+                 const std::vector<std::pair<std::string, std::string>> &aMoreConfig = {}) {
     CZipWriter zwConfig;
     zwConfig.AddFile("MediaList.lst", strMediaList);
     if (!strExtraIni.empty()) zwConfig.AddFile("10_Test.ini", strExtraIni);
+    for (const auto &[strName, strBytes] : aMoreConfig) zwConfig.AddFile(strName, strBytes);
     CZipWriter zwPayload;
     for (const auto &[strName, strBytes] : aPayload) zwPayload.AddFile(strName, strBytes);
     iat_strProgram = "program image";

@@ -7,6 +7,8 @@
 
 #include "core/base/Timer.h"
 #include "core/io/FileSystem.h"
+#include "core/io/LocaleTables.h"
+#include "core/platform/FaultHook.h"
 #include "core/platform/HostFiles.h"
 #include "core/platform/Registry.h"
 #include "core/platform/ShellLink.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -361,6 +364,50 @@ TEST_F(InstallRunTest, UninstallRemovesWhatTheInstallationMadeAndNothingElse) {
   EXPECT_EQ(iatDiff(tsExpected, Snapshot()), "");
 }
 
+// The uninstaller speaks the language that the installation ran in, whatever the language of the session
+// that runs it, and names the product as the installation did; a record that names no language (as every
+// record did before the installation's was kept) leaves the session's.
+TEST_F(InstallRunTest, TheUninstallerSpeaksTheLanguageThatTheInstallationRanIn) {
+  const CString strOldLocaleDir = str_strLocaleDir;
+  str_strLocaleDir = "Content/TelmoraKel2/Locales/";
+  MakeSetup(irt_aPayload, g_strMediaList, "[[Test]]\nProductNameLong$=Game\n",
+            {{"Content/TelmoraKel2/Locales/DEU/Installer.tbl", "1\nTest.ProductNameLong=Spiel\n"}});
+  struct Case {
+    const char *strInstalled;   // the language of the installation's session
+    const char *strUninstalled; // the language of the uninstallation's session
+    const char *strLocale;      // the language the uninstaller speaks
+    const char *strProduct;
+  };
+  const Case aCases[] = {
+      {"DEU", "ENU", "DEU", "Spiel"},
+      {"DEU", "DEU", "DEU", "Spiel"},
+      {"ENU", "DEU", "ENU", "Game"},
+      {"", "DEU", "DEU", "Spiel"},
+      {"", "ENU", "ENU", "Game"},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(std::string(c.strInstalled) + "/" + c.strUninstalled);
+    // Each session selects its language and reads the configuration in it, as start-up does.
+    strReloadTransTables(c.strInstalled);
+    it_inst.LoadIniFiles(FALSE);
+    ResetRecord();
+    ASSERT_EQ(Install(), IRR_INSTALLED);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+
+    strReloadTransTables(c.strUninstalled);
+    it_inst.LoadIniFiles(FALSE);
+    ResetRecord();
+    it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+    ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+    EXPECT_EQ(std::string(str_strCurrentLocale.ConstData()), c.strLocale);
+    EXPECT_EQ(Get("ProductNameLong"), c.strProduct);
+    CTestRunHost host;
+    EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
+  }
+  str_strLocaleDir = strOldLocaleDir;
+  strReloadTransTables(CString());
+}
+
 // A second installation into the same folder finds the first one's folders, registry keys and registry
 // files in place; the uninstallation, from the second record alone, removes them all the same, and what the
 // first made that the second did not make again, and keeps what the user had before the first: the registry
@@ -529,15 +576,19 @@ TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatIsAsTheInstallati
     CLogWatch lw;
     CTestRunHost host;
     EXPECT_EQ(insRunInstallation(Record(), host, TRUE, bPretend), IRR_UNINSTALL_FAILED);
+    // A copy outside the installation folder is a record that cannot be right: a failure. The link and the value
+    // are not what the installation wrote: they stay, which is a result.
     EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove C:\\Users\\tester\\Desktop\\my notes.txt"), 1);
-    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\Other.lnk"), 1);
-    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to change registry value " + std::string(strSystem)), 1);
+    EXPECT_EQ(lw.Count(CMT_WARNING, "Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\Other.lnk"),
+              1);
+    EXPECT_EQ(lw.Count(CMT_WARNING, "Refusing to change registry value " + std::string(strSystem)), 1);
     // The link is judged by what it holds: no digest of it in the record, and it is no shortcut to the
     // installation.
     EXPECT_EQ(lw.CountContaining("Other.lnk: the installation record, written by an earlier version, keeps no digest "
                                  "of it"),
               1);
-    EXPECT_EQ(host.trh_astrUndoFailures.size(), 3u);
+    EXPECT_EQ(host.trh_astrUndoFailures.size(), 1u);
+    EXPECT_EQ(host.trh_astrKept.size(), 2u);
     EXPECT_EQ(Read("Users/tester/Desktop/my notes.txt"), "the user's notes");
     EXPECT_EQ(Read("Users/tester/Start Menu/Programs/Other/Other.lnk"), "another product's link");
     EXPECT_EQ(RegString(strSystem), strSystemBefore);
@@ -645,15 +696,22 @@ TEST_F(InstallRunTest, AnEditedRecordRemovesNothingThatTheInstallationDidNotMake
 
   CLogWatch lw;
   CTestRunHost host;
-  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALL_FAILED);
+  // What stays is what is not the installation's: a result of the uninstallation, which is complete.
+  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strPlace);
     const std::string strUser = c.strPlace[0] == '$' ? std::string(insUserPath(c.strPlace).ConstData()) : c.strPlace;
     EXPECT_EQ(lw.CountContaining(strUser + ":"), 1);
   }
-  EXPECT_EQ(host.trh_astrUndoFailures.size(), std::size(aCases));
-  // Every item of others is as it was; of the installation nothing is left but its log, which tells why, and
-  // the uninstaller, with which to try again.
+  // Each place, and the desktop entries beside the other product's two links.
+  EXPECT_EQ(host.trh_astrKept.size(), std::size(aCases) + 2);
+  EXPECT_EQ(host.trh_astrUndoFailures.size(), 0u);
+  // The log went on outside the installation folder, which went: what it held, and what came after it.
+  const std::string strOutside = Read("Temp/Uninstallation.log");
+  EXPECT_NE(strOutside.find("Creating shortcut"), std::string::npos) << strOutside;
+  EXPECT_NE(strOutside.find("Deleting log file"), std::string::npos) << strOutside;
+  std::filesystem::remove(Host("Temp/Uninstallation.log"));
+  // Every item of others is as it was; of the installation nothing is left.
   CTreeSnapshot tsExpected = tsOthers;
   for (auto it = tsExpected.begin(); it != tsExpected.end();) {
     const bool bInstallation = it->first.rfind("Program Files/Game", 0) == 0 ||
@@ -676,8 +734,9 @@ TEST_F(InstallRunTest, AnEditedRecordRemovesNothingThatTheInstallationDidNotMake
 
 // Outside the installation folder a shortcut goes while it is what the installation wrote: by the digest that
 // the record keeps, or, for a record written before the digests were, by what the file holds. A file changed
-// since, a desktop entry changed since, or a symbolic link in the link's place stays, with the link and its
-// entry both, and the reason is said.
+// since, a desktop entry changed since, or a symbolic link in the link's place stays, alone: its twin goes. What
+// stays is a result of the uninstallation, not a failure: it is handed to the host with its reason, and the
+// uninstallation is complete.
 TEST_F(InstallRunTest, UninstallJudgesAShortcutOutsideTheFolderByWhatItHolds) {
   const char *const strPlay = "Users/tester/Start Menu/Programs/Game/Play.lnk";
   const char *const strEntry = "Users/tester/Start Menu/Programs/Game/Play.desktop";
@@ -687,19 +746,19 @@ TEST_F(InstallRunTest, UninstallJudgesAShortcutOutsideTheFolderByWhatItHolds) {
     bool bBefore;   // the record was written before the digests were
     int iChange;    // 0 none, 1 the link rewritten as another's, 2 the entry edited, 3 a symbolic link in its place,
                     // 4 the internet shortcut edited
-    bool bPlayGoes;
-    bool bSiteGoes;
-    const char *strReason; // of the refusal, empty when none
+    const char *strStays;  // the one file that stays, null when all go
+    const char *strReason; // of what stays
   };
   const Case aCases[] = {
-      {"as the installation wrote them", false, 0, true, true, ""},
-      {"the link changed since", false, 1, false, true, "its bytes are not those that the installation wrote"},
-      {"the desktop entry changed since", false, 2, false, true, "Play.desktop: its bytes are not those"},
-      {"a symbolic link in the link's place", false, 3, false, true, "it is a symbolic link"},
-      {"the internet shortcut changed since", false, 4, true, false, "Site.url: its bytes are not those"},
-      {"a record written before the digests, as written", true, 0, true, true, ""},
-      {"a record written before the digests, another product's link", true, 1, false, true, "keeps no digest of it"},
-      {"a record written before the digests, the internet shortcut edited", true, 4, true, false,
+      {"as the installation wrote them", false, 0, nullptr, ""},
+      {"the link changed since", false, 1, strPlay, "Play.lnk: its bytes are not those that the installation wrote"},
+      {"the desktop entry changed since", false, 2, strEntry, "Play.desktop: its bytes are not those"},
+      {"a symbolic link in the link's place", false, 3, strPlay, "Play.lnk: it is a symbolic link"},
+      {"the internet shortcut changed since", false, 4, strSite, "Site.url: its bytes are not those"},
+      {"a record written before the digests, as written", true, 0, nullptr, ""},
+      {"a record written before the digests, another product's link", true, 1, strPlay,
+       "Play.lnk: the installation record, written by an earlier version, keeps no digest of it"},
+      {"a record written before the digests, the internet shortcut edited", true, 4, strSite,
        "Site.url: the installation record, written by an earlier version, keeps no digest"},
   };
   for (const Case &c : aCases) {
@@ -710,7 +769,9 @@ TEST_F(InstallRunTest, UninstallJudgesAShortcutOutsideTheFolderByWhatItHolds) {
     if (c.iChange == 1) {
       CShellLinkData sld;
       sld.sld_strTarget = filGetSystemPath("$C:/Games/Other/other.exe");
-      ASSERT_EQ(std::string(sysWriteShellLink(Host(strPlay).c_str(), sld).ConstData()), "");
+      std::string strLink, strEntryBytes;
+      sysGetShellLinkBytes(Host(strPlay).c_str(), sld, strLink, strEntryBytes);
+      it_fs.Folder().Write(strPlay, strLink);
     } else if (c.iChange == 2) {
       it_fs.Folder().Write(strEntry, Read(strEntry) + "NoDisplay=true\n");
     } else if (c.iChange == 3) {
@@ -734,24 +795,95 @@ TEST_F(InstallRunTest, UninstallJudgesAShortcutOutsideTheFolderByWhatItHolds) {
     }
     CLogWatch lw;
     CTestRunHost host;
-    const bool bAllGo = c.bPlayGoes && c.bSiteGoes;
-    EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), bAllGo ? IRR_UNINSTALLED : IRR_UNINSTALL_FAILED);
-    EXPECT_EQ(host.trh_astrUndoFailures.size(), bAllGo ? 0u : 1u);
-    if (!bAllGo) {
-      ASSERT_EQ(host.trh_astrUndoFailures.size(), 1u);
-      EXPECT_NE(host.trh_astrUndoFailures[0].find(c.strReason), std::string::npos) << host.trh_astrUndoFailures[0];
+    EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
+    EXPECT_EQ(host.trh_astrUndoFailures.size(), 0u);
+    ASSERT_EQ(host.trh_astrKept.size(), c.strStays == nullptr ? 0u : 1u);
+    if (c.strStays != nullptr) {
+      EXPECT_NE(host.trh_astrKept[0].find(c.strReason), std::string::npos) << host.trh_astrKept[0];
+      EXPECT_EQ(lw.Count(CMT_WARNING, host.trh_astrKept[0]), 1);
     }
-    for (const char *strFile : {strPlay, strEntry}) {
-      const bool bThere = std::filesystem::exists(std::filesystem::symlink_status(Host(strFile)));
-      EXPECT_EQ(bThere, !c.bPlayGoes) << strFile;
-      if (bThere && c.iChange != 3) EXPECT_EQ(Read(strFile), tsChanged.at(strFile)) << strFile;
+    EXPECT_EQ(lw.Count(CMT_ERROR, ""), 0);
+    for (const char *strFile : {strPlay, strEntry, strSite}) {
+      const bool bStays = c.strStays != nullptr && std::string(strFile) == c.strStays;
+      EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(Host(strFile))), bStays) << strFile;
+      if (bStays && c.iChange != 3) EXPECT_EQ(Read(strFile), tsChanged.at(strFile)) << strFile;
     }
-    EXPECT_EQ(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game")), !c.bPlayGoes);
-    EXPECT_EQ(std::filesystem::exists(Host(strSite)), !c.bSiteGoes);
-    EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Bin/Game.exe")));
-    std::filesystem::remove_all(Host("Program Files/Game"));
+    // The folder that the installation made for its links stays only for what stays in it.
+    EXPECT_EQ(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game")),
+              c.strStays != nullptr && c.strStays != strSite);
+    EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game")));
     std::filesystem::remove_all(Host("Users/tester/Start Menu/Programs/Game"));
-    std::filesystem::remove(Host(strSite));
+    std::filesystem::remove(std::filesystem::path(Host(strSite)));
+    std::filesystem::remove_all(Host("Users/tester/Documents"));
+    ResetRecord();
+  }
+}
+
+namespace {
+
+// What the hold between a shortcut's judgement and its delete does: puts a file of the user's in the judged
+// file's place, or a symbolic link to it, as another program of the user's session could at that moment.
+struct CSwapAtDelete {
+  std::string sad_strPlace; // host path of the judged file
+  std::string sad_strUsers; // host path of the user's file
+  bool sad_bLink = false;
+  int sad_ctHeld = 0;
+};
+CSwapAtDelete g_sad;
+
+void SwapWhileHeld(const char *strStep) {
+  (void)strStep;
+  g_sad.sad_ctHeld++;
+  if (g_sad.sad_bLink) {
+    std::filesystem::remove(g_sad.sad_strPlace);
+    std::filesystem::create_symlink(g_sad.sad_strUsers, g_sad.sad_strPlace);
+  } else {
+    std::filesystem::rename(g_sad.sad_strUsers, g_sad.sad_strPlace);
+  }
+}
+
+} // namespace
+
+// The uninstallation judges a shortcut outside the installation folder and deletes that very file: a file of the
+// user's, or a link to one, put in its place between the judgement and the delete stays untouched, and is named
+// as what stays. The desktop entry beside it goes as it should.
+TEST_F(InstallRunTest, AShortcutSwappedBetweenItsJudgementAndItsDeleteStays) {
+  const char *const strPlay = "Users/tester/Start Menu/Programs/Game/Play.lnk";
+  const char *const strMine = "Users/tester/Documents/mine.txt";
+  for (const bool bLink : {false, true}) {
+    SCOPED_TRACE(bLink ? "a link to the user's file" : "the user's file");
+    ASSERT_EQ(Install(), IRR_INSTALLED);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    it_fs.Folder().Write(strMine, "the user's own");
+    ResetRecord();
+    it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+    ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+    g_sad = CSwapAtDelete{Host(strPlay), Host(strMine), bLink, 0};
+    sysSetFaultRules("hold:1:judged:*/Programs/Game/Play.lnk");
+    const FFaultHoldHandler pfOld = sysSetFaultHoldHandler(&SwapWhileHeld);
+    CTestRunHost host;
+    EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
+    sysSetFaultHoldHandler(pfOld);
+    sysSetFaultRules(nullptr);
+    EXPECT_EQ(g_sad.sad_ctHeld, 1);
+    ASSERT_EQ(host.trh_astrKept.size(), 1u);
+    EXPECT_NE(host.trh_astrKept[0].find("Play.lnk: another file took its place while it was being removed"),
+              std::string::npos)
+        << host.trh_astrKept[0];
+    EXPECT_EQ(host.trh_astrUndoFailures.size(), 0u);
+    // The user's bytes are where the swap put them, and, behind the link, where they were.
+    EXPECT_EQ(Read(strPlay), "the user's own");
+    EXPECT_EQ(std::filesystem::is_symlink(Host(strPlay)), bLink);
+    if (bLink) EXPECT_EQ(Read(strMine), "the user's own");
+    EXPECT_FALSE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.desktop")));
+    // Nothing is left beside it from the delete's rename.
+    INDEX ctInFolder = 0;
+    for ([[maybe_unused]] const auto &de : std::filesystem::directory_iterator(Host("Users/tester/Start Menu/Programs/Game"))) {
+      ctInFolder++;
+    }
+    EXPECT_EQ(ctInFolder, 1);
+    std::filesystem::remove_all(Host("Users/tester/Start Menu/Programs/Game"));
+    std::filesystem::remove_all(Host("Users/tester/Documents"));
     ResetRecord();
   }
 }
@@ -789,11 +921,14 @@ TEST_F(InstallRunTest, UninstallChangesARegistryValueOnlyWhileItIsTheInstallatio
     }
     CLogWatch lw;
     CTestRunHost host;
-    EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), c.bGoes ? IRR_UNINSTALLED : IRR_UNINSTALL_FAILED);
+    // A value that stays is a result of the uninstallation, not a failure.
+    EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
     EXPECT_EQ(RegString(c.strValue), c.bGoes ? "<missing>" : "changed by the game");
-    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to change registry value " + std::string(c.strValue) +
-                                      ": it no longer holds the string that the installation wrote"),
+    EXPECT_EQ(lw.Count(CMT_WARNING, "Refusing to change registry value " + std::string(c.strValue) +
+                                        ": it no longer holds the string that the installation wrote"),
               c.bGoes ? 0 : 1);
+    EXPECT_EQ(host.trh_astrKept.size(), c.bGoes ? 0u : 1u);
+    EXPECT_EQ(host.trh_astrUndoFailures.size(), 0u);
     // The other string held what the installation wrote, and went.
     const char *strOther = c.strValue == g_strVersion ? g_strActionsInstallDir : g_strVersion;
     EXPECT_EQ(RegString(strOther), "<missing>");
@@ -1038,8 +1173,8 @@ TEST_F(InstallRunTest, FailuresNameTheSystemsReasonAndThePathAsTheUserKnowsIt) {
       {"write:1:diskfull:*/Program Files/Game/Data/One.txt",
        "Cannot write the file C:\\Program Files\\Game\\Data\\One.txt: No space left on device."},
       {"rename:1:denied:*HKEY_CURRENT_USER.reg",
-       "Cannot set registry string \"HKEY_CURRENT_USER\\Software\\Maker\\Game\\Version\" to value \"1.0\". "
-       "Permission denied.\n"},
+       "Cannot set the registry string \"HKEY_CURRENT_USER\\Software\\Maker\\Game\\Version\" to the value \"1.0\": "
+       "Permission denied."},
   };
   const CTreeSnapshot tsBefore = Snapshot();
   for (const Case &c : aCases) {

@@ -218,7 +218,7 @@ TEST_F(InstallerProgramTest, AnUninstallerRestartsFromTheTemporaryFolderAndItsCo
   // The copy ran as an uninstaller: it opened the log in the folder above "Bin/", which it was given as
   // one argument in spite of the space, and took it as its source.
   const std::string strLog = ipt_tdPrefix.Read("Game Folder/Installation.log");
-  EXPECT_NE(strLog.find("setting SourceFolder = $C:/Game Folder/\r\n"), std::string::npos) << strLog;
+  EXPECT_NE(strLog.find("setting SourceFolder = C:\\Game Folder\\\r\n"), std::string::npos) << strLog;
   EXPECT_EQ(strLog.find("setting SFXInstaller"), std::string::npos) << strLog;
   // No earlier installation left its record here, which ends an uninstallation.
   EXPECT_NE(strLog.find("Installation.dat"), std::string::npos) << strLog;

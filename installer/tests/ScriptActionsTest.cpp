@@ -71,9 +71,13 @@ TEST_F(ScriptActionsTest, TheConditionDecidesAndReportsMissingActions) {
     const char *strLine;
   };
   const Case cases[] = {
-      {"no condition, reported", nullptr, "", TRUE, false, "ERR:Action Act does not exist!\n"},
+      // The section is there: what it lacks is said.
+      {"no condition, reported", nullptr, "", TRUE, false,
+       "ERR:Action Act is not run: it has no ConditionVar, which every action of this list needs (a condition that "
+       "always holds will do).\n"},
       {"no condition, unreported", nullptr, "", FALSE, true, "LOG:Executing action Act.\n"},
-      {"an unknown term, reported", "Flag", "=<", TRUE, false, "ERR:Action Act does not exist!\n"},
+      {"an unknown term, reported", "Flag", "=<", TRUE, false,
+       "ERR:Action Act is not run: its ConditionTerm \"=<\" is none of ==, !=, <, <=, > and >=.\n"},
       {"an unknown term, unreported", "Flag", "=<", FALSE, true, "LOG:Executing action Act.\n"},
       {"a condition that fails", "Flag", "!=", TRUE, false, "LOG:Skipping action Act, condition not satisfied.\n"},
       {"a condition that holds", "Flag", "==", TRUE, true, "LOG:Executing action Act.\n"},
@@ -200,6 +204,10 @@ TEST_F(ScriptActionsTest, ShellExecOpensOneItemAndRefusesTextsThatWouldSplitIt) 
       {"ShellExec", "mailto:kel@example.com\nb", {}, ""},
       {"ShellExec", "Q:\\Docs\\ReadMe.txt", {},
        "Cannot use Act.ShellExec = Q:\\Docs\\ReadMe.txt: it lies on no drive of this computer."},
+      // A variable that nothing set is named as such, not as a character that no name may hold.
+      {"ShellExec", "<Docs>\\ReadMe.txt", {}, "Cannot use Act.ShellExec = <Docs>\\ReadMe.txt: it names no variable <Docs>."},
+      {"ShellExecLoc", "C:\\< Docs >\\ReadMe.txt", {},
+       "Cannot use Act.ShellExecLoc = C:\\< Docs >\\ReadMe.txt: it names no variable <Docs>."},
   };
   for (const Case &c : cases) {
     CInstallerInstance inst;
@@ -234,6 +242,10 @@ TEST_F(ScriptActionsTest, RunTakesEverySpellingOfAPathAndRefusesOneThatNamesNoPl
   Set("Act.SetValue", "set");
   EXPECT_EQ(tstMessageOf([&] { it_inst.ExecuteAction("Act", TRUE); }),
             "Cannot use Act.Run = Q:\\Tools\\mark.sh: it lies on no drive of this computer.");
+  // A program is a file: an address is refused as one.
+  Set("Act.Run", "https://www.example.com/setup.exe");
+  EXPECT_EQ(tstMessageOf([&] { it_inst.ExecuteAction("Act", TRUE); }),
+            "Cannot use Act.Run = https://www.example.com/setup.exe: an address is no file.");
   EXPECT_FALSE(it_inst.IsVariablePresent("After"));
   EXPECT_EQ(sat_log.CountContaining("sysStartProcess("), 0);
   EXPECT_EQ(sat_log.CountContaining("<forbidden>"), 0);

@@ -196,6 +196,30 @@ TEST_F(UnattendedInstallTest, InstallsEverythingAndTheUninstallerTakesItAllBack)
   EXPECT_TRUE(tsAfter == tsExpected) << iatDiff(tsExpected, tsAfter);
 }
 
+// This test's configuration has none of the GUI's files (fonts, cursors, icons), as a product's own
+// configuration may lack them: the setup and the uninstaller each name what is missing as an error and run on
+// without it, and no code guard fires, so that no report is left beside either program.
+TEST_F(UnattendedInstallTest, AConfigurationWithoutTheGuisFilesNamesThemAndLeavesNoCodeGuardReport) {
+  const std::string strInstalled = ut_tdPrefix.File("Media/install.txt");
+  ASSERT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strInstalled), 0);
+  const std::string strUninstalled = ut_tdPrefix.File("Media/uninstall.txt");
+  ASSERT_EQ(RunPrinting(ut_tdPrefix.File("Program Files/Maker/Game/Bin/Uninstall.exe"), std::string(), strUninstalled),
+            0);
+  for (const std::string &strOutput : {strInstalled, strUninstalled}) {
+    const std::string strPrinted = tstReadHostFile(strOutput);
+    EXPECT_NE(strPrinted.find("ERR:  Missing cursor image 'Content/TelmoraEditor2/Gui/Default/Cursors/Cursors.tga'"),
+              std::string::npos)
+        << strPrinted;
+    EXPECT_NE(strPrinted.find("ERR:  Could not open file! (Content/TelmoraEditor2/Gui/Default/Fonts/Tahoma8.fnt)"),
+              std::string::npos)
+        << strPrinted;
+    EXPECT_EQ(strPrinted.find("Code guard"), std::string::npos) << strPrinted;
+  }
+  for (const fs::directory_entry &de : fs::recursive_directory_iterator(ut_tdPrefix.Path())) {
+    EXPECT_EQ(de.path().filename().string().find("_CodeGuard.rpt"), std::string::npos) << de.path();
+  }
+}
+
 TEST_F(UnattendedInstallTest, AbortAfterAFailureAtEachKindOfActionLeavesThePrefixAsItWas) {
   struct Case {
     const char *strWhat;
@@ -591,6 +615,47 @@ TEST_F(UnattendedInstallTest, TheRecoveryRemovesTheStandInsThatAKilledRunLeft) {
   }
 }
 
+// An installation killed while it writes a shortcut, at any of its writes: the shell link, its desktop entry and
+// the internet shortcut are each written beside their place and renamed in, and the journal knows their bytes
+// before the first of them. Either way of recovering takes back what the killed run was writing, whatever of it
+// was written, without refusing any of it; afterwards the tree is as it was.
+TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyShortcutWriteIsRolledBack) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  struct Case {
+    const char *strWhere;
+    const char *strRule; // the fault rule that kills the installation
+  };
+  const Case acase[] = {
+      {"the internet shortcut's write", "write:1:kill:*/Game Site.url"},
+      {"the internet shortcut's rename", "rename:1:kill:*/Game Site.url"},
+      {"the shell link's write", "write:1:kill:*/Game/Game.lnk"},
+      {"the desktop entry's write", "write:1:kill:*/Game/Game.desktop"},
+      {"the desktop entry's rename", "rename:1:kill:*/Game/Game.desktop"},
+  };
+  const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+  for (const Case &c : acase) {
+    for (const bool bUninstaller : {false, true}) {
+      SCOPED_TRACE(std::string(c.strWhere) + (bUninstaller ? ", the uninstaller" : ", Setup.exe again"));
+      {
+        CScopedVariable faults("TELMORA_FAULTS", c.strRule);
+        ASSERT_EQ(Install(), 137);
+      }
+      if (bUninstaller) {
+        EXPECT_EQ(RunPrinting(ut_tdPrefix.File("Program Files/Maker/Game/Bin/Uninstall.exe"), "", strOutput), 0);
+      } else {
+        EXPECT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strOutput), 0);
+        EXPECT_EQ(Uninstall(), 0);
+      }
+      const std::string strPrinted = tstReadHostFile(strOutput);
+      EXPECT_EQ(strPrinted.find("Refusing"), std::string::npos) << strPrinted;
+      EXPECT_EQ(strPrinted.find("Cannot"), std::string::npos) << strPrinted;
+      const CTreeSnapshot tsAfter = Snapshot();
+      EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+    }
+  }
+}
+
 // An uninstallation killed at a delete (as kill -9 ends it) is finished by running the uninstaller again:
 // at its first delete (the record), at an early and a middle one, and at the last file of the product, the
 // uninstaller itself. The rerun takes what is gone as gone and leaves what an uninterrupted uninstallation
@@ -963,6 +1028,13 @@ TEST_F(UnattendedInstallTest, APathKeyThatNamesNoPlaceStopsTheRunAndNamesTheKey)
        "Cannot use ExitAction01.ShellExec = Q:\\x.txt: it lies on no drive of this computer."},
       {"ExitAction01.ShellExecLoc=Q:\\x.txt\n",
        "Cannot use ExitAction01.ShellExecLoc = Q:\\x.txt: it lies on no drive of this computer."},
+      // So is a reference to a variable that nothing sets, and an address where a program is meant.
+      {"ExitAction01.ShellExec=Q:\\<NoSuchVar>\\x.txt\n",
+       "Cannot use ExitAction01.ShellExec = Q:\\<NoSuchVar>\\x.txt: it names no variable <NoSuchVar>."},
+      {"ExitAction01.ShellExec=<NoSuchVar>\\x.txt\n",
+       "Cannot use ExitAction01.ShellExec = <NoSuchVar>\\x.txt: it names no variable <NoSuchVar>."},
+      {"ExitAction01.Run=https://www.example.com/setup.exe\n",
+       "Cannot use ExitAction01.Run = https://www.example.com/setup.exe: an address is no file."},
       {"Shortcut02.LinkFile=<StartPrograms>\\Trail\\\nShortcut02.TargetFile=C:\\Games\\Game.exe\n",
        "Cannot use Shortcut02.LinkFile = C:\\Users\\tester\\Start Menu\\Programs\\Trail\\: a link needs a file name."},
   };

@@ -42,6 +42,9 @@ TEST_F(UserTextTest, EveryPathInAMessageIsSpelledAsTheUserKnowsIt) {
       {"Cannot delete the temporary copy '" + Prefix() + "/Temp/Tmp0001.Setup.exe': busy",
        "Cannot delete the temporary copy 'C:\\Temp\\Tmp0001.Setup.exe': busy"},
       {"The folder " + Prefix() + "/Games is full.", "The folder C:\\Games is full."},
+      // A drive alone, as the system drive's variable holds it; a sum of money is no drive.
+      {"setting SystemDrive = $C:\n", "setting SystemDrive = C:\n"},
+      {"Drive \"$D:\" is empty.", "Drive \"D:\" is empty."},
       // A drive that this computer does not have keeps its letter.
       {"Cannot install into $Q:/Games/Telmora/.", "Cannot install into Q:\\Games\\Telmora\\."},
       // What is no path stays as it was: the user's spelling, an address, a relative path, a slash in words.

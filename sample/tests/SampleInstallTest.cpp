@@ -116,6 +116,18 @@ protected:
     return PrefixTree();
   }
 
+  // Runs the uninstaller with what it prints going to a file; returns its exit status and the text.
+  INDEX UninstallPrinting(std::string &strPrinted, const std::string &strGame = g_strGame) const {
+    const std::string strOutput = sit_tdPrefix.Path() + "/../" + fs::path(sit_tdPrefix.Path()).filename().string() +
+                                  ".out";
+    const std::string strProgram = Prefix(strGame) + "/Bin/Uninstall.exe";
+    const char *const astrArgs[] = {nullptr};
+    const INDEX iExit = sysRunProgram(strProgram.c_str(), astrArgs, strOutput.c_str());
+    strPrinted = tstReadHostFile(strOutput);
+    fs::remove(strOutput);
+    return iExit;
+  }
+
   static CTempDir *s_ptdPackage;
   CSampleRunEnvironment sit_env;
   CTempDir sit_tdPrefix{true};
@@ -383,4 +395,258 @@ TEST_F(SampleInstallTest, RetryOrIgnoreAtAFailingLogCompletesTheInstallation) {
     Uninstall();
     EXPECT_FALSE(fs::exists(strGame)) << testing::PrintToString(sampleTree(strGame));
   }
+}
+
+namespace {
+
+const char *const g_strDesktop = "Users/tester/Desktop/Telmora Sample Game";
+// The log that an uninstallation which leaves items for the user goes on writing in the temporary folder.
+const char *const g_strOutsideLog = "Temp/Telmora Sample Game uninstallation.log";
+
+// A text with the first line that starts with strStart taken out (with its line break).
+std::string WithoutLine(const std::string &strText, const std::string &strStart) {
+  const size_t i = strText.find(strStart);
+  if (i == std::string::npos) return strText;
+  const size_t iEnd = strText.find('\n', i);
+  return strText.substr(0, i) + (iEnd == std::string::npos ? std::string() : strText.substr(iEnd + 1));
+}
+
+// A registry file's text with one key's section (its header to the blank line after it) taken out.
+std::string WithoutKey(const std::string &strText, const std::string &strKey) {
+  const size_t i = strText.find("[" + strKey + "]");
+  if (i == std::string::npos) return strText;
+  const size_t iEnd = strText.find("\n\n", i);
+  return strText.substr(0, i) + (iEnd == std::string::npos ? std::string() : strText.substr(iEnd + 2));
+}
+
+void WriteFile(const std::string &strFile, const std::string &strBytes) {
+  std::ofstream ofs(strFile, std::ios::binary | std::ios::trunc);
+  ofs << strBytes;
+}
+
+// A tree with one more entry: the folders that hold it are no longer empty ones.
+void AddToTree(std::map<std::string, std::string> &map, const std::string &strName, const std::string &strBytes) {
+  for (size_t i = strName.find('/'); i != std::string::npos && i + 1 < strName.size(); i = strName.find('/', i + 1)) {
+    map.erase(strName.substr(0, i + 1));
+  }
+  map[strName] = strBytes;
+}
+
+// What a tree holds at a name; a failure of the test when it holds nothing there.
+std::string At(const std::map<std::string, std::string> &map, const std::string &strName) {
+  const auto it = map.find(strName);
+  if (it != map.end()) return it->second;
+  ADD_FAILURE() << strName << " is not in the tree";
+  return std::string();
+}
+
+// The prefix's tree without the temporary folder, which every run of the programs changes on its own.
+std::map<std::string, std::string> WithoutTemp(std::map<std::string, std::string> map) {
+  for (auto it = map.begin(); it != map.end();) it = it->first.rfind("Temp", 0) == 0 ? map.erase(it) : std::next(it);
+  return map;
+}
+
+} // namespace
+
+// What a user can do to each kind of item that the installation made outside its folder, and what the
+// uninstallation then does: an item the user changed or replaced stays, exactly it (the untouched twin of a
+// shortcut goes), and is listed with its reason on the way out and in a log outside the game's folder; an item
+// the user removed counts as removed. Either way the uninstallation is complete (status 0), nothing of the game
+// stays in its folder (no uninstaller, journal, lock or log), and a new installation and its uninstallation go
+// as on a clean machine.
+TEST_F(SampleInstallTest, WhatTheUserChangedStaysListedAndTheRestGoes) {
+  SettleWithTheUsersRegistryFile();
+  const std::string strPrefix = sit_tdPrefix.Path();
+  struct Case {
+    const char *strWhat;
+    // Before the installation (null: nothing), and the user's change after it.
+    void (*pfBefore)(const std::string &strPrefix);
+    void (*pfChange)(const std::string &strPrefix);
+    std::vector<std::string> astrKept; // files that stay as the user left them
+    std::vector<std::string> astrOwn;  // files of the user's own that the change made elsewhere
+    const char *strKeptLine;           // what the output says of what stays; null: nothing stays
+  };
+  const Case aCases[] = {
+      {"the desktop entry beside the Desktop link edited", nullptr,
+       [](const std::string &p) {
+         const std::string f = p + "/" + g_strDesktop + ".desktop";
+         WriteFile(f, tstReadHostFile(f) + "Comment=mine\n");
+       },
+       {std::string(g_strDesktop) + ".desktop"}, {},
+       "Refusing to remove C:\\Users\\tester\\Desktop\\Telmora Sample Game.desktop: its bytes are not those that the "
+       "installation wrote"},
+      {"the Desktop link edited", nullptr,
+       [](const std::string &p) {
+         const std::string f = p + "/" + g_strDesktop + ".lnk";
+         WriteFile(f, tstReadHostFile(f) + "x");
+       },
+       {std::string(g_strDesktop) + ".lnk"}, {},
+       "Refusing to remove C:\\Users\\tester\\Desktop\\Telmora Sample Game.lnk: its bytes are not those"},
+      {"the menu's Read Me entry edited", nullptr,
+       [](const std::string &p) {
+         const std::string f = p + "/" + g_strMenu + "/Read Me.desktop";
+         WriteFile(f, tstReadHostFile(f) + "Comment=mine\n");
+       },
+       {std::string(g_strMenu) + "/Read Me.desktop"}, {},
+       "Read Me.desktop: its bytes are not those that the installation wrote"},
+      {"the Desktop link replaced by a symbolic link to a file of the user's", nullptr,
+       [](const std::string &p) {
+         fs::create_directories(p + "/Users/tester/Documents");
+         WriteFile(p + "/Users/tester/Documents/note.txt", "the user's note");
+         fs::remove(p + "/" + g_strDesktop + ".lnk");
+         fs::create_symlink(p + "/Users/tester/Documents/note.txt", p + "/" + g_strDesktop + ".lnk");
+       },
+       {std::string(g_strDesktop) + ".lnk"}, {"Users/tester/Documents/note.txt"},
+       "Telmora Sample Game.lnk: it is a symbolic link, not the file that the installation wrote there"},
+      {"the Desktop link replaced by a folder", nullptr,
+       [](const std::string &p) {
+         fs::remove(p + "/" + g_strDesktop + ".lnk");
+         fs::create_directories(p + "/" + g_strDesktop + ".lnk");
+       },
+       {std::string(g_strDesktop) + ".lnk/"}, {},
+       "Telmora Sample Game.lnk: it is not the file that the installation wrote there"},
+      {"the internet shortcut given another address", nullptr,
+       [](const std::string &p) {
+         WriteFile(p + "/" + g_strMenu + "/Telmora on the Web.url", "[InternetShortcut]\r\nURL=https://mine.example/\r\n");
+       },
+       {std::string(g_strMenu) + "/Telmora on the Web.url"}, {},
+       "Telmora on the Web.url: its bytes are not those that the installation wrote"},
+      {"a string written into a key that was there before, changed",
+       [](const std::string &p) {
+         const std::string f = p + "/HKEY_CURRENT_USER.reg";
+         WriteFile(f, tstReadHostFile(f) + "[HKEY_CURRENT_USER\\Software\\Telmora\\TelmoraSample]\n\"Mine\"=\"1\"\n\n");
+       },
+       [](const std::string &p) {
+         const std::string f = p + "/HKEY_CURRENT_USER.reg";
+         std::string str = tstReadHostFile(f);
+         const size_t i = str.find("\"DetailedTextures\"=\"1\"");
+         if (i != std::string::npos) str.replace(i, 22, "\"DetailedTextures\"=\"0\"");
+         WriteFile(f, str);
+       },
+       {"HKEY_CURRENT_USER.reg"}, {},
+       "Refusing to change registry value HKEY_CURRENT_USER\\Software\\Telmora\\TelmoraSample\\DetailedTextures: it no "
+       "longer holds the string that the installation wrote"},
+      // What the user removed is removed.
+      {"the Desktop link and its entry deleted", nullptr,
+       [](const std::string &p) {
+         fs::remove(p + "/" + g_strDesktop + ".lnk");
+         fs::remove(p + "/" + g_strDesktop + ".desktop");
+       },
+       {}, {}, nullptr},
+      {"the Desktop link renamed", nullptr,
+       [](const std::string &p) { fs::rename(p + "/" + g_strDesktop + ".lnk", p + "/Users/tester/Desktop/Mine.lnk"); },
+       {}, {"Users/tester/Desktop/Mine.lnk"}, nullptr},
+      {"a registry string removed", nullptr,
+       [](const std::string &p) {
+         const std::string f = p + "/HKEY_CURRENT_USER.reg";
+         WriteFile(f, WithoutLine(tstReadHostFile(f), "\"DetailedTextures\""));
+       },
+       {}, {}, nullptr},
+      {"the key that the installation made removed whole", nullptr,
+       [](const std::string &p) {
+         const std::string f = p + "/HKEY_LOCAL_MACHINE.reg";
+         WriteFile(f, WithoutKey(tstReadHostFile(f), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Telmora\\TelmoraSample"));
+       },
+       {}, {}, nullptr},
+  };
+  const std::string strClean = tstReadHostFile(Prefix("HKEY_CURRENT_USER.reg"));
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    WriteFile(Prefix("HKEY_CURRENT_USER.reg"), strClean);
+    fs::remove(Prefix(g_strOutsideLog));
+    if (c.pfBefore != nullptr) c.pfBefore(strPrefix);
+    const std::map<std::string, std::string> mapStart = WithoutTemp(PrefixTree());
+    Install();
+    c.pfChange(strPrefix);
+    // What stays is what the user left at the items' places, and what the user made elsewhere.
+    std::map<std::string, std::string> mapExpected = mapStart;
+    const std::map<std::string, std::string> mapChanged = PrefixTree();
+    for (const std::string &str : c.astrKept) AddToTree(mapExpected, str, At(mapChanged, str));
+    for (const std::string &str : c.astrOwn) AddToTree(mapExpected, str, At(mapChanged, str));
+
+    std::string strPrinted;
+    EXPECT_EQ(UninstallPrinting(strPrinted), 0) << strPrinted;
+    EXPECT_EQ(WithoutTemp(PrefixTree()), mapExpected) << strPrinted;
+    EXPECT_FALSE(fs::exists(Prefix(g_strGame)));
+    EXPECT_EQ(strPrinted.find("ERR:"), std::string::npos) << strPrinted;
+    if (c.strKeptLine != nullptr) {
+      EXPECT_NE(strPrinted.find(c.strKeptLine), std::string::npos) << strPrinted;
+      EXPECT_NE(strPrinted.find("The log C:\\Temp\\Telmora Sample Game uninstallation.log lists them."),
+                std::string::npos)
+          << strPrinted;
+      const std::string strOutside = tstReadHostFile(Prefix(g_strOutsideLog));
+      EXPECT_NE(strOutside.find(c.strKeptLine), std::string::npos) << strOutside;
+      EXPECT_NE(strOutside.find("Deleting log file"), std::string::npos) << strOutside;
+    } else {
+      EXPECT_FALSE(fs::exists(Prefix(g_strOutsideLog))) << strPrinted;
+      EXPECT_EQ(strPrinted.find("Refusing"), std::string::npos) << strPrinted;
+    }
+
+    // Nothing that stays trips a later run: the game installs and uninstalls again, over what the user kept.
+    Install();
+    EXPECT_EQ(UninstallPrinting(strPrinted), 0) << strPrinted;
+    std::map<std::string, std::string> mapAgain = mapStart;
+    for (const std::string &str : c.astrOwn) AddToTree(mapAgain, str, At(mapChanged, str));
+    // A menu folder that held what stayed was found in place by the new installation, which leaves it.
+    for (const std::string &str : c.astrKept) {
+      if (str.rfind(g_strMenu, 0) == 0) AddToTree(mapAgain, std::string(g_strMenu) + "/", "");
+    }
+    EXPECT_EQ(WithoutTemp(PrefixTree()), mapAgain) << strPrinted;
+    for (const std::string &str : c.astrOwn) fs::remove(Prefix(str));
+    fs::remove_all(Prefix("Users/tester/Documents"));
+  }
+}
+
+// An uninstallation that could not remove a file (the disk refused it) is incomplete: its uninstaller, journal
+// and log stay, and it says so. Run again, it finishes from its journal, and the prefix is as before either
+// installation; a new installation then goes as on a clean machine.
+TEST_F(SampleInstallTest, APartialUninstallationIsFinishedByTheNextRun) {
+  const std::map<std::string, std::string> mapBefore = WithoutTemp(SettleWithTheUsersRegistryFile());
+  Install();
+  std::string strPrinted;
+  {
+    CScopedVariable faults("TELMORA_FAULTS", "delete:1:denied:*/Data/Pack00.gro");
+    EXPECT_EQ(UninstallPrinting(strPrinted), 1) << strPrinted;
+  }
+  EXPECT_NE(strPrinted.find("Cannot delete the file C:\\Program Files\\Telmora Sample Game\\Data\\Pack00.gro: "
+                            "Permission denied."),
+            std::string::npos)
+      << strPrinted;
+  for (const char *strLeft : {"Bin/Uninstall.exe", "Installation.journal", "Installation.log", "Data/Pack00.gro"}) {
+    EXPECT_TRUE(fs::exists(Prefix(g_strGame) + "/" + strLeft)) << strLeft;
+  }
+  EXPECT_EQ(UninstallPrinting(strPrinted), 0) << strPrinted;
+  EXPECT_EQ(strPrinted.find("ERR:"), std::string::npos) << strPrinted;
+  EXPECT_EQ(strPrinted.find("FTL:"), std::string::npos) << strPrinted;
+  EXPECT_EQ(WithoutTemp(PrefixTree()), mapBefore) << strPrinted;
+  Install();
+  EXPECT_EQ(UninstallPrinting(strPrinted), 0) << strPrinted;
+  EXPECT_EQ(WithoutTemp(PrefixTree()), mapBefore) << strPrinted;
+}
+
+// Two installations of the game into two folders share its menu folder, its Desktop link and its registry key.
+// The first one's uninstallation leaves the links that the second wrote over its own (listed: they are not
+// what it wrote) and removes the strings of the key it made, the second's too; the second's then removes its
+// links and finds its strings gone already. Both end as complete; what stays is the menu folder that the first
+// made and the second found in place.
+TEST_F(SampleInstallTest, TwoInstallationsIntoTwoFoldersEndCleanly) {
+  const std::map<std::string, std::string> mapBefore = WithoutTemp(SettleWithTheUsersRegistryFile());
+  Install();
+  std::string strSecond = tstReadHostFile(s_ptdPackage->File("Unattended.ini"));
+  strSecond.insert(strSecond.find('\n') + 1, "DestinationFolder=C:\\Games\\Second\\\n");
+  const std::string strSecondIni = sit_tdPrefix.Write("Second.ini", strSecond);
+  ASSERT_EQ(tstRunProgram(s_ptdPackage->File("Setup.exe"), {strSecondIni}), 0);
+  ASSERT_TRUE(fs::exists(Prefix("Games/Second/Bin/Uninstall.exe")));
+
+  std::string strPrinted;
+  EXPECT_EQ(UninstallPrinting(strPrinted), 0) << strPrinted;
+  EXPECT_FALSE(fs::exists(Prefix(g_strGame)));
+  EXPECT_NE(strPrinted.find("Telmora Sample Game.lnk: its bytes are not those"), std::string::npos) << strPrinted;
+  EXPECT_EQ(strPrinted.find("ERR:"), std::string::npos) << strPrinted;
+  EXPECT_EQ(UninstallPrinting(strPrinted, "Games/Second"), 0) << strPrinted;
+  EXPECT_EQ(strPrinted.find("ERR:"), std::string::npos) << strPrinted;
+  fs::remove(Prefix("Second.ini"));
+  std::map<std::string, std::string> mapExpected = mapBefore;
+  AddToTree(mapExpected, "Users/tester/Start Menu/Programs/Telmora Sample Game/", "");
+  EXPECT_EQ(WithoutTemp(PrefixTree()), mapExpected) << strPrinted;
 }

@@ -307,7 +307,7 @@ CString ToUserText(const CString &strText) {
   return CString(str.c_str());
 }
 
-TEST_F(ConsoleTest, StandardOutputShowsTheUsersTextWhileTheLogAndTheBufferKeepTheMessage) {
+TEST_F(ConsoleTest, StandardOutputAndTheLogShowTheUsersTextWhileTheBufferKeepsTheMessage) {
   conSetUserTextHook(ToUserText);
   Open(3, "user.log");
   CStdoutCapture cap;
@@ -318,7 +318,7 @@ TEST_F(ConsoleTest, StandardOutputShowsTheUsersTextWhileTheLogAndTheBufferKeepTh
   EXPECT_EQ(GetLine(0).strText, "Logged $C:/c.txt only\n");
   EXPECT_EQ(GetLine(1).strText, "and $C:/b.txt either\n");
   EXPECT_EQ(CloseAndRead(3, "user.log"),
-            BOM + "WRN:  Cannot read $C:/a.txt\r\nWRN:  and $C:/b.txt either\r\nLOG:  Logged $C:/c.txt only\r\n");
+            BOM + "WRN:  Cannot read %C:/a.txt\r\nWRN:  and %C:/b.txt either\r\nLOG:  Logged %C:/c.txt only\r\n");
 }
 
 TEST_F(ConsoleTest, TryOpenPrintsThePathErrorThatOpenThrows) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -299,6 +300,26 @@ TEST_F(ProcessTest, MessageBoxIsCaptionedMessageAndLogged) {
 
 TEST(ProcessDeathTest, FatalErrorShowsTheMessageBox) {
   EXPECT_EXIT(sysFatalError("Broken %1\n", 5), ::testing::ExitedWithCode(1), "Message: Broken 5");
+}
+
+// The user reads a fatal error once, in its box, though standard output takes the fatal level: it is no
+// line there as well.
+TEST(ProcessDeathTest, AFatalErrorIsShownOnceNotAgainOnStandardOutput) {
+  const CTempDir td;
+  const std::string strOut = td.File("stdout.txt");
+  EXPECT_EXIT(
+      {
+        if (std::freopen(strOut.c_str(), "w", stdout) == nullptr) std::exit(2);
+        conEnableChannel(1);
+        conSetChannelMask(1, ~ULONG(0));
+        conPrint(CMT_ERROR, "Before it\n");
+        sysFatalError("Broken %1\n", 6);
+      },
+      ::testing::ExitedWithCode(1), "Message: Broken 6");
+  std::ifstream ifs(strOut);
+  const std::string strPrinted((std::istreambuf_iterator<char>(ifs)), std::istreambuf_iterator<char>());
+  EXPECT_NE(strPrinted.find("Before it"), std::string::npos) << strPrinted;
+  EXPECT_EQ(strPrinted.find("Broken 6"), std::string::npos) << strPrinted;
 }
 
 TEST(ProcessDeathTest, ExitRunsTheExitHandlers) {

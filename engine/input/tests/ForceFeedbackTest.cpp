@@ -86,6 +86,7 @@ public:
     fwl_bLoaded = FALSE;
   }
   BOOL IsLoaded() override { return fwl_bLoaded; }
+  BOOL IsAvailable(const CString &) override { return !Fake().fw_bModuleMissing; }
   FStaticFunction GetSymbol(const CString &strName) override {
     static const std::map<std::string, FStaticFunction> s_mapSymbols = {
         {"Imm_CreateDevice", reinterpret_cast<FStaticFunction>(&FakeCreateDevice)},
@@ -177,14 +178,24 @@ TEST_F(ForceFeedbackTest, WithoutAMouseTheWrapperIsLetGo) {
   EXPECT_EQ(Fake().fw_ctLoaders, 2);
 }
 
+// A wrapper that is not there is no failure to load one: the log says so plainly, once until the shutdown,
+// however often the engine starts force feedback.
 TEST_F(ForceFeedbackTest, AMissingWrapperDisablesForceFeedback) {
   Fake().fw_bModuleMissing = true;
+  const std::string strSaid =
+      "The force-feedback module Bin/ImmWrapper.module is not there on this system: force feedback is off.\n";
   CLogWatch lw;
   EXPECT_FALSE(Start());
-  EXPECT_EQ(lw.CountContaining("Error loading ImmWraper.dll: Dynamic module \"ImmWrapper.so\" not found!."), 1);
-  EXPECT_EQ(lw.CountContaining("IFeel disabled"), 1);
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(lw.Count(CMT_LOG, strSaid), 1);
+  EXPECT_EQ(lw.CountContaining("Error loading"), 0);
+  EXPECT_EQ(lw.CountContaining("Dynamic module"), 0);
+  EXPECT_TRUE(Fake().fw_astrLoaded.empty());
   EXPECT_EQ(Fake().fw_ctCreates, 0);
   EXPECT_FALSE(ffbLoadProject("Data/Default.ifr"));
+  ffbShutdown();
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(lw.Count(CMT_LOG, strSaid), 2);
 }
 
 TEST_F(ForceFeedbackTest, AFactoryWithoutALoaderDisablesForceFeedback) {
@@ -200,8 +211,9 @@ TEST_F(ForceFeedbackTest, TheProgramWithoutTheWrapperModuleRunsOnWithoutIt) {
   ffbSetLoaderFactory(nullptr);
   CLogWatch lw;
   EXPECT_FALSE(Start());
-  EXPECT_EQ(lw.CountContaining("IFeel disabled"), 1);
   // A wrapper that this platform does not have is no fault: the log says so, and nothing warns of it.
+  EXPECT_EQ(lw.CountContaining("The force-feedback module Bin/ImmWrapper.module is not there on this system"), 1);
+  EXPECT_EQ(lw.CountContaining("Dynamic module"), 0);
   EXPECT_EQ(lw.Count(CMT_WARNING, ""), 0);
   EXPECT_STREQ(ffbGetProductName(), "");
   CString strProject;

@@ -38,7 +38,7 @@ TEST(InputStartupTest, TheEngineStartsInputWithTheNullDeviceFirstAndTriesForceFe
 
   // Each expected line after the one before it.
   const std::vector<std::string> astrExpected = {
-      "IFeel disabled",
+      "LOG:  The force-feedback module Bin/ImmWrapper.module is not there on this system: force feedback is off.",
       "LOG:  Input test: 2 devices, control blocks made",
       "LOG:  Input test: device 0 is None",
       "LOG:  Input test: device 1 is Keyboard+Mouse",

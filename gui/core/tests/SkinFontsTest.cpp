@@ -9,6 +9,8 @@
 #include "engine/gfx/Font.h"
 #include "gui/core/GuiUtilities.h"
 #include "gui/core/SkinRegistries.h"
+#include "gui/core/TextAdapter.h"
+#include "gui/core/tests/GuiTestSupport.h"
 #include "gui/testing/GuiTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,29 @@ TEST_F(SkinFontsTest, TheLatestFontOfANameWinsAndOutlivesTheSkinRegistries) {
   // A file that cannot be loaded passes the stock's error out and leaves no record.
   EXPECT_THROW(guiRegisterFont(IDENT("Font.Missing"), "Fonts/None.fnt"), CException);
   EXPECT_EQ(guiGetFont(IDENT("Font.Missing")), nullptr);
+}
+
+// A configuration of the user's own may lack a font file: its registration fails (whoever registered it logs
+// the file), and a text in that font is then measured and laid out as nothing, with no code guard. A name that
+// nothing registered stays a fault of the code; a later registration from a file that is there takes the name
+// off the list.
+TEST_F(SkinFontsTest, ATextInAFontWhoseFileIsMissingIsNoFaultOfTheCode) {
+  CCodeGuardWatch cgw;
+  EXPECT_THROW(guiRegisterFont(IDENT("Font.Lacking"), "Fonts/None.fnt"), CException);
+  EXPECT_TRUE(guiIsUnreadableSkinFile(IDENT("Font.Lacking")));
+  EXPECT_EQ(guiGetTextExtent("A", IDENT("Font.Lacking")).x, 0);
+  CTextAdapter ta;
+  ta.SetFont(IDENT("Font.Lacking"));
+  ta.SetText("A");
+  EXPECT_EQ(ta.GetLinesSize().x, 0);
+  EXPECT_EQ(cgw.Count(), 0);
+
+  EXPECT_EQ(guiGetTextExtent("A", IDENT("Font.NeverRegistered")).x, 0);
+  EXPECT_EQ(cgw.Count(), 1);
+
+  ASSERT_NE(guiRegisterFont(IDENT("Font.Lacking"), "Fonts/Normal.fnt"), nullptr);
+  EXPECT_FALSE(guiIsUnreadableSkinFile(IDENT("Font.Lacking")));
+  EXPECT_GT(guiGetTextExtent("A", IDENT("Font.Lacking")).x, 0);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
+#include "core/testing/LogWatch.h"
 #include "engine/gfx/TgaFile.h"
 #include "gui/core/DefaultStyle.h"
 #include "gui/core/GuiBorders.h"
+#include "gui/core/GuiUtilities.h"
 #include "gui/core/SkinPreferences.h"
 #include "gui/core/SkinRegistries.h"
 #include "gui/core/tests/GuiTestSupport.h"
@@ -179,13 +181,21 @@ TEST_F(DefaultStyleTest, TheStyleRegistersItsColoursValuesLinksAndBorders) {
 }
 
 // Without the style's images, a start tells of each missing image once: the cursors, all cut from one sheet, are
-// one warning rather than a failed read and two warnings for each cursor.
-TEST_F(DefaultStyleTest, AMissingCursorSheetIsOneWarning) {
+// one error that names it rather than a failed read and two warnings for each cursor. Asking for a cursor then
+// keeps the system's cursor and is no fault of the code; a cursor that nothing registered still is one.
+TEST_F(DefaultStyleTest, AMissingCursorSheetIsOneErrorThatNamesIt) {
+  dbgRearmCodeGuards();
   CLogWatch lw;
   guiRegisterDefaultCursors();
-  EXPECT_EQ(lw.Count(CMT_WARNING, ""), 1);
-  EXPECT_EQ(lw.Count(CMT_WARNING, "Missing cursor image '" GUI_DEFAULT_CURSOR_SHEET "'\n"), 1);
+  EXPECT_EQ(lw.Count(CMT_WARNING, ""), 0);
+  EXPECT_EQ(lw.Count(CMT_ERROR, ""), 1);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "Missing cursor image '" GUI_DEFAULT_CURSOR_SHEET "'\n"), 1);
   EXPECT_EQ(guiFindCursor(IDENT("Cursor.Arrow")), nullptr);
+  guiSetCursor(IDENT("Cursor.Arrow"));
+  guiSetCursor(IDENT());
+  EXPECT_EQ(lw.CountContaining("Code guard"), 0);
+  guiSetCursor(IDENT("Cursor.NoSuchCursor"));
+  EXPECT_EQ(lw.CountContaining("Code guard"), 1);
 }
 
 } // namespace

@@ -67,6 +67,21 @@ const LayoutCase LAYOUT_CASES[] = {
      {{"ab", 14, 0, 8}, {"cd", 14, 0, 20}}, {14, 24}},
     {"word wrap breaks a long word", "abcd", ML | TAF_WORD_WRAP, {0, 0, 20, 40}, NO_MARGIN, GNAH_LEFT, GNAV_TOP,
      {{"ab", 14, 0, 0}, {"cd", 14, 0, 12}}, {14, 24}},
+    // A path breaks after a backslash, which stays at the end of the line: room 30, "ab\c" is 28 and "d"
+    // overflows.
+    {"word wrap after a backslash", "ab\\cd", ML | TAF_WORD_WRAP, {0, 0, 30, 40}, NO_MARGIN, GNAH_LEFT, GNAV_TOP,
+     {{"ab\\", 21, 0, 0}, {"cd", 14, 0, 12}}, {21, 24}},
+    // The later of a space and a backslash breaks the line: "a b\" (24) and "cd"; "a\b" (21) and "cd".
+    {"a backslash after the last space", "a b\\cd", ML | TAF_WORD_WRAP, {0, 0, 30, 40}, NO_MARGIN, GNAH_LEFT,
+     GNAV_TOP, {{"a b\\", 24, 0, 0}, {"cd", 14, 0, 12}}, {24, 24}},
+    {"a space after the last backslash", "a\\b cd", ML | TAF_WORD_WRAP, {0, 0, 30, 40}, NO_MARGIN, GNAH_LEFT,
+     GNAV_TOP, {{"a\\b", 21, 0, 0}, {"cd", 14, 0, 12}}, {21, 24}},
+    // A backslash that overflows is kept for the next line, like any other character but the space.
+    {"an overflowing backslash", "abc\\d", ML | TAF_WORD_WRAP, {0, 0, 21, 40}, NO_MARGIN, GNAH_LEFT, GNAV_TOP,
+     {{"abc", 21, 0, 0}, {"\\d", 14, 0, 12}}, {21, 24}},
+    // Character wrap takes no notice of backslashes.
+    {"character wrap inside a path", "ab\\cd", ML | TAF_CHAR_WRAP, {0, 0, 30, 40}, NO_MARGIN, GNAH_LEFT, GNAV_TOP,
+     {{"ab\\c", 28, 0, 0}, {"d", 7, 0, 12}}, {28, 24}},
     // The overflowing character is the space: it ends the line and is dropped.
     {"an overflowing space is dropped", "abc d", ML | TAF_WORD_WRAP, {0, 0, 21, 40}, NO_MARGIN, GNAH_LEFT,
      GNAV_TOP, {{"abc", 21, 0, 0}, {"d", 7, 0, 12}}, {21, 24}},
