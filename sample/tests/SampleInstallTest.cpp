@@ -465,6 +465,7 @@ TEST_F(SampleInstallTest, WhatTheUserChangedStaysListedAndTheRestGoes) {
     std::vector<std::string> astrKept; // files that stay as the user left them
     std::vector<std::string> astrOwn;  // files of the user's own that the change made elsewhere
     const char *strKeptLine;           // what the output says of what stays; null: nothing stays
+    bool bFolderInTheWay = false;      // what stays is a folder where the installation puts a link
   };
   const Case aCases[] = {
       {"the desktop entry beside the Desktop link edited", nullptr,
@@ -504,7 +505,7 @@ TEST_F(SampleInstallTest, WhatTheUserChangedStaysListedAndTheRestGoes) {
          fs::create_directories(p + "/" + g_strDesktop + ".lnk");
        },
        {std::string(g_strDesktop) + ".lnk/"}, {},
-       "Telmora Sample Game.lnk: it is not the file that the installation wrote there"},
+       "Telmora Sample Game.lnk: it is not the file that the installation wrote there", true},
       {"the internet shortcut given another address", nullptr,
        [](const std::string &p) {
          WriteFile(p + "/" + g_strMenu + "/Telmora on the Web.url", "[InternetShortcut]\r\nURL=https://mine.example/\r\n");
@@ -558,15 +559,24 @@ TEST_F(SampleInstallTest, WhatTheUserChangedStaysListedAndTheRestGoes) {
     const std::map<std::string, std::string> mapStart = WithoutTemp(PrefixTree());
     Install();
     c.pfChange(strPrefix);
-    // What stays is what the user left at the items' places, and what the user made elsewhere.
+    // What stays is what the user left at the items' places, and what the user made elsewhere. A symbolic link
+    // is no entry of the tree: it is looked at by itself.
     std::map<std::string, std::string> mapExpected = mapStart;
     const std::map<std::string, std::string> mapChanged = PrefixTree();
-    for (const std::string &str : c.astrKept) AddToTree(mapExpected, str, At(mapChanged, str));
+    for (const std::string &str : c.astrKept) {
+      if (fs::is_symlink(Prefix(str))) {
+        AddToTree(mapExpected, str, "");
+        mapExpected.erase(str);
+      } else {
+        AddToTree(mapExpected, str, At(mapChanged, str));
+      }
+    }
     for (const std::string &str : c.astrOwn) AddToTree(mapExpected, str, At(mapChanged, str));
 
     std::string strPrinted;
     EXPECT_EQ(UninstallPrinting(strPrinted), 0) << strPrinted;
     EXPECT_EQ(WithoutTemp(PrefixTree()), mapExpected) << strPrinted;
+    for (const std::string &str : c.astrKept) EXPECT_TRUE(fs::exists(fs::symlink_status(Prefix(str)))) << str;
     EXPECT_FALSE(fs::exists(Prefix(g_strGame)));
     EXPECT_EQ(strPrinted.find("ERR:"), std::string::npos) << strPrinted;
     if (c.strKeptLine != nullptr) {
@@ -582,7 +592,15 @@ TEST_F(SampleInstallTest, WhatTheUserChangedStaysListedAndTheRestGoes) {
       EXPECT_EQ(strPrinted.find("Refusing"), std::string::npos) << strPrinted;
     }
 
-    // Nothing that stays trips a later run: the game installs and uninstalls again, over what the user kept.
+    // Nothing that stays trips a later run: the game installs and uninstalls again, over what the user kept; a
+    // folder of the user's where a link would go is refused before anything is written, and stays.
+    if (c.bFolderInTheWay) {
+      const std::map<std::string, std::string> mapKept = PrefixTree();
+      CScopedVariable faults("TELMORA_FAULTS", nullptr);
+      EXPECT_EQ(tstRunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")}), 1);
+      EXPECT_EQ(WithoutTemp(PrefixTree()), WithoutTemp(mapKept));
+      for (const std::string &str : c.astrKept) fs::remove_all(Prefix(str));
+    }
     Install();
     EXPECT_EQ(UninstallPrinting(strPrinted), 0) << strPrinted;
     std::map<std::string, std::string> mapAgain = mapStart;
@@ -592,8 +610,10 @@ TEST_F(SampleInstallTest, WhatTheUserChangedStaysListedAndTheRestGoes) {
       if (str.rfind(g_strMenu, 0) == 0) AddToTree(mapAgain, std::string(g_strMenu) + "/", "");
     }
     EXPECT_EQ(WithoutTemp(PrefixTree()), mapAgain) << strPrinted;
+    // The next case starts from the same tree.
     for (const std::string &str : c.astrOwn) fs::remove(Prefix(str));
     fs::remove_all(Prefix("Users/tester/Documents"));
+    fs::remove_all(Prefix(g_strMenu));
   }
 }
 
