@@ -59,9 +59,15 @@ ShortcutPaths ReadShortcutPaths(const CInstallerInstance &inst, const CString &s
   sp.sp_strLink = inst.ExpandPathVariable(strSection + ".LinkFile");
   // "C:\...\Menu\" names the folder the link would go to, and saving a link in a folder's place fails.
   const CString strWritten = inst.ExpandVariables(inst.GetVariable(strSection + ".LinkFile"));
-  if (NamesNoFile(strWritten) || filIsDirectory(sp.sp_strLink)) {
+  if (NamesNoFile(strWritten)) {
     errThrowF("%1", insPathKeyMessage(strSection + ".LinkFile", strWritten,
                                       strTranslate("VODOInstaller.LinkNeedsFileName=a link needs a file name")));
+  }
+  // A folder of the user's where the link would go is not the installation's to replace.
+  if (filIsDirectory(sp.sp_strLink)) {
+    errThrowF("%1", insPathKeyMessage(strSection + ".LinkFile", strWritten,
+                                      strTranslate("VODOInstaller.FolderInPlaceOfLink=a folder is there, where the "
+                                                   "link would go; move it away and install again")));
   }
   // An internet shortcut's target is an address, written as it is.
   sp.sp_strTarget = strFileExt(sp.sp_strLink).EqualsNoCase(".url")

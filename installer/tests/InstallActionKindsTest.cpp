@@ -840,7 +840,8 @@ TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
        "Cannot use Shortcut00.LinkFile = C:\\Menu\\Trail\\.: a link needs a file name."},
       // A folder that is there (C:\Menu), written without its closing backslash.
       {"Shortcut00.LinkFile", "<Drive>Menu",
-       "Cannot use Shortcut00.LinkFile = C:\\Menu: a link needs a file name."},
+       "Cannot use Shortcut00.LinkFile = C:\\Menu: a folder is there, where the link would go; move it away and "
+       "install again."},
       {"ExitAction01.ShellExec", "Q:\\x.txt",
        "Cannot use ExitAction01.ShellExec = Q:\\x.txt: it lies on no drive of this computer."},
       {"ExitAction99.ShellExecLoc", "Q:\\x.txt",

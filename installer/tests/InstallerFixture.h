@@ -5,6 +5,7 @@
 #include "core/io/tests/FileSystemFixture.h"
 #include "core/platform/Threads.h"
 #include "core/platform/tests/ScopedVariable.h"
+#include "installer/InstallActions.h"
 #include "installer/InstallerInstance.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +14,12 @@
 
 class CInstallerTest : public testing::Test {
 protected:
-  // The thread registry, which the engine's start-up starts: an installation copies on worker threads.
-  CInstallerTest() { thrStartMultiThreading(); }
+  // The thread registry, which the engine's start-up starts: an installation copies on worker threads. What an
+  // earlier test's uninstallation left for its user is no item of this one's.
+  CInstallerTest() {
+    thrStartMultiThreading();
+    insForgetKeptItems();
+  }
 
   // A file of the game root; its engine name is strName.
   void WriteRoot(const std::string &strName, const std::string &strText) const {

@@ -446,127 +446,131 @@ std::map<std::string, std::string> WithoutTemp(std::map<std::string, std::string
   return map;
 }
 
-} // namespace
+// A change that the user makes after the installation, and what the uninstallation then leaves.
+struct CUserChange {
+  const char *strWhat;
+  // Before the installation (null: nothing), and the user's change after it.
+  void (*pfBefore)(const std::string &strPrefix);
+  void (*pfChange)(const std::string &strPrefix);
+  std::vector<std::string> astrKept; // files that stay as the user left them
+  std::vector<std::string> astrOwn;  // files of the user's own that the change made elsewhere
+  const char *strKeptLine;           // what the output says of what stays; null: nothing stays
+  bool bFolderInTheWay = false;      // what stays is a folder where the installation puts a link
+};
 
-// What a user can do to each kind of item that the installation made outside its folder, and what the
-// uninstallation then does: an item the user changed or replaced stays, exactly it (the untouched twin of a
-// shortcut goes), and is listed with its reason on the way out and in a log outside the game's folder; an item
-// the user removed counts as removed. Either way the uninstallation is complete (status 0), nothing of the game
-// stays in its folder (no uninstaller, journal, lock or log), and a new installation and its uninstallation go
-// as on a clean machine.
-TEST_F(SampleInstallTest, WhatTheUserChangedStaysListedAndTheRestGoes) {
-  SettleWithTheUsersRegistryFile();
-  const std::string strPrefix = sit_tdPrefix.Path();
-  struct Case {
-    const char *strWhat;
-    // Before the installation (null: nothing), and the user's change after it.
-    void (*pfBefore)(const std::string &strPrefix);
-    void (*pfChange)(const std::string &strPrefix);
-    std::vector<std::string> astrKept; // files that stay as the user left them
-    std::vector<std::string> astrOwn;  // files of the user's own that the change made elsewhere
-    const char *strKeptLine;           // what the output says of what stays; null: nothing stays
-  };
-  const Case aCases[] = {
-      {"the desktop entry beside the Desktop link edited", nullptr,
-       [](const std::string &p) {
-         const std::string f = p + "/" + g_strDesktop + ".desktop";
-         WriteFile(f, tstReadHostFile(f) + "Comment=mine\n");
-       },
-       {std::string(g_strDesktop) + ".desktop"}, {},
-       "Refusing to remove C:\\Users\\tester\\Desktop\\Telmora Sample Game.desktop: its bytes are not those that the "
-       "installation wrote"},
-      {"the Desktop link edited", nullptr,
-       [](const std::string &p) {
-         const std::string f = p + "/" + g_strDesktop + ".lnk";
-         WriteFile(f, tstReadHostFile(f) + "x");
-       },
-       {std::string(g_strDesktop) + ".lnk"}, {},
-       "Refusing to remove C:\\Users\\tester\\Desktop\\Telmora Sample Game.lnk: its bytes are not those"},
-      {"the menu's Read Me entry edited", nullptr,
-       [](const std::string &p) {
-         const std::string f = p + "/" + g_strMenu + "/Read Me.desktop";
-         WriteFile(f, tstReadHostFile(f) + "Comment=mine\n");
-       },
-       {std::string(g_strMenu) + "/Read Me.desktop"}, {},
-       "Read Me.desktop: its bytes are not those that the installation wrote"},
-      {"the Desktop link replaced by a symbolic link to a file of the user's", nullptr,
-       [](const std::string &p) {
-         fs::create_directories(p + "/Users/tester/Documents");
-         WriteFile(p + "/Users/tester/Documents/note.txt", "the user's note");
-         fs::remove(p + "/" + g_strDesktop + ".lnk");
-         fs::create_symlink(p + "/Users/tester/Documents/note.txt", p + "/" + g_strDesktop + ".lnk");
-       },
-       {std::string(g_strDesktop) + ".lnk"}, {"Users/tester/Documents/note.txt"},
-       "Telmora Sample Game.lnk: it is a symbolic link, not the file that the installation wrote there"},
-      {"the Desktop link replaced by a folder", nullptr,
-       [](const std::string &p) {
-         fs::remove(p + "/" + g_strDesktop + ".lnk");
-         fs::create_directories(p + "/" + g_strDesktop + ".lnk");
-       },
-       {std::string(g_strDesktop) + ".lnk/"}, {},
-       "Telmora Sample Game.lnk: it is not the file that the installation wrote there"},
-      {"the internet shortcut given another address", nullptr,
-       [](const std::string &p) {
-         WriteFile(p + "/" + g_strMenu + "/Telmora on the Web.url", "[InternetShortcut]\r\nURL=https://mine.example/\r\n");
-       },
-       {std::string(g_strMenu) + "/Telmora on the Web.url"}, {},
-       "Telmora on the Web.url: its bytes are not those that the installation wrote"},
-      {"a string written into a key that was there before, changed",
-       [](const std::string &p) {
-         const std::string f = p + "/HKEY_CURRENT_USER.reg";
-         WriteFile(f, tstReadHostFile(f) + "[HKEY_CURRENT_USER\\Software\\Telmora\\TelmoraSample]\n\"Mine\"=\"1\"\n\n");
-       },
-       [](const std::string &p) {
-         const std::string f = p + "/HKEY_CURRENT_USER.reg";
-         std::string str = tstReadHostFile(f);
-         const size_t i = str.find("\"DetailedTextures\"=\"1\"");
-         if (i != std::string::npos) str.replace(i, 22, "\"DetailedTextures\"=\"0\"");
-         WriteFile(f, str);
-       },
-       {"HKEY_CURRENT_USER.reg"}, {},
-       "Refusing to change registry value HKEY_CURRENT_USER\\Software\\Telmora\\TelmoraSample\\DetailedTextures: it no "
-       "longer holds the string that the installation wrote"},
-      // What the user removed is removed.
-      {"the Desktop link and its entry deleted", nullptr,
-       [](const std::string &p) {
-         fs::remove(p + "/" + g_strDesktop + ".lnk");
-         fs::remove(p + "/" + g_strDesktop + ".desktop");
-       },
-       {}, {}, nullptr},
-      {"the Desktop link renamed", nullptr,
-       [](const std::string &p) { fs::rename(p + "/" + g_strDesktop + ".lnk", p + "/Users/tester/Desktop/Mine.lnk"); },
-       {}, {"Users/tester/Desktop/Mine.lnk"}, nullptr},
-      {"a registry string removed", nullptr,
-       [](const std::string &p) {
-         const std::string f = p + "/HKEY_CURRENT_USER.reg";
-         WriteFile(f, WithoutLine(tstReadHostFile(f), "\"DetailedTextures\""));
-       },
-       {}, {}, nullptr},
-      {"the key that the installation made removed whole", nullptr,
-       [](const std::string &p) {
-         const std::string f = p + "/HKEY_LOCAL_MACHINE.reg";
-         WriteFile(f, WithoutKey(tstReadHostFile(f), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Telmora\\TelmoraSample"));
-       },
-       {}, {}, nullptr},
-  };
-  const std::string strClean = tstReadHostFile(Prefix("HKEY_CURRENT_USER.reg"));
-  for (const Case &c : aCases) {
+const CUserChange g_aUserChanges[] = {
+    {"the desktop entry beside the Desktop link edited", nullptr,
+     [](const std::string &p) {
+       const std::string f = p + "/" + g_strDesktop + ".desktop";
+       WriteFile(f, tstReadHostFile(f) + "Comment=mine\n");
+     },
+     {std::string(g_strDesktop) + ".desktop"}, {},
+     "Refusing to remove C:\\Users\\tester\\Desktop\\Telmora Sample Game.desktop: its bytes are not those that the "
+     "installation wrote"},
+    {"the Desktop link edited", nullptr,
+     [](const std::string &p) {
+       const std::string f = p + "/" + g_strDesktop + ".lnk";
+       WriteFile(f, tstReadHostFile(f) + "x");
+     },
+     {std::string(g_strDesktop) + ".lnk"}, {},
+     "Refusing to remove C:\\Users\\tester\\Desktop\\Telmora Sample Game.lnk: its bytes are not those"},
+    {"the menu's Read Me entry edited", nullptr,
+     [](const std::string &p) {
+       const std::string f = p + "/" + g_strMenu + "/Read Me.desktop";
+       WriteFile(f, tstReadHostFile(f) + "Comment=mine\n");
+     },
+     {std::string(g_strMenu) + "/Read Me.desktop"}, {},
+     "Read Me.desktop: its bytes are not those that the installation wrote"},
+    {"the Desktop link replaced by a symbolic link to a file of the user's", nullptr,
+     [](const std::string &p) {
+       fs::create_directories(p + "/Users/tester/Documents");
+       WriteFile(p + "/Users/tester/Documents/note.txt", "the user's note");
+       fs::remove(p + "/" + g_strDesktop + ".lnk");
+       fs::create_symlink(p + "/Users/tester/Documents/note.txt", p + "/" + g_strDesktop + ".lnk");
+     },
+     {std::string(g_strDesktop) + ".lnk"}, {"Users/tester/Documents/note.txt"},
+     "Telmora Sample Game.lnk: it is a symbolic link, not the file that the installation wrote there"},
+    {"the Desktop link replaced by a folder", nullptr,
+     [](const std::string &p) {
+       fs::remove(p + "/" + g_strDesktop + ".lnk");
+       fs::create_directories(p + "/" + g_strDesktop + ".lnk");
+     },
+     {std::string(g_strDesktop) + ".lnk/"}, {},
+     "Telmora Sample Game.lnk: it is not the file that the installation wrote there", true},
+    {"the internet shortcut given another address", nullptr,
+     [](const std::string &p) {
+       WriteFile(p + "/" + g_strMenu + "/Telmora on the Web.url", "[InternetShortcut]\r\nURL=https://mine.example/\r\n");
+     },
+     {std::string(g_strMenu) + "/Telmora on the Web.url"}, {},
+     "Telmora on the Web.url: its bytes are not those that the installation wrote"},
+    {"a string written into a key that was there before, changed",
+     [](const std::string &p) {
+       const std::string f = p + "/HKEY_CURRENT_USER.reg";
+       WriteFile(f, tstReadHostFile(f) + "[HKEY_CURRENT_USER\\Software\\Telmora\\TelmoraSample]\n\"Mine\"=\"1\"\n\n");
+     },
+     [](const std::string &p) {
+       const std::string f = p + "/HKEY_CURRENT_USER.reg";
+       std::string str = tstReadHostFile(f);
+       const size_t i = str.find("\"DetailedTextures\"=\"1\"");
+       if (i != std::string::npos) str.replace(i, 22, "\"DetailedTextures\"=\"0\"");
+       WriteFile(f, str);
+     },
+     {"HKEY_CURRENT_USER.reg"}, {},
+     "Refusing to change registry value HKEY_CURRENT_USER\\Software\\Telmora\\TelmoraSample\\DetailedTextures: it no "
+     "longer holds the string that the installation wrote"},
+    // What the user removed is removed.
+    {"the Desktop link and its entry deleted", nullptr,
+     [](const std::string &p) {
+       fs::remove(p + "/" + g_strDesktop + ".lnk");
+       fs::remove(p + "/" + g_strDesktop + ".desktop");
+     },
+     {}, {}, nullptr},
+    {"the Desktop link renamed", nullptr,
+     [](const std::string &p) { fs::rename(p + "/" + g_strDesktop + ".lnk", p + "/Users/tester/Desktop/Mine.lnk"); },
+     {}, {"Users/tester/Desktop/Mine.lnk"}, nullptr},
+    {"a registry string removed", nullptr,
+     [](const std::string &p) {
+       const std::string f = p + "/HKEY_CURRENT_USER.reg";
+       WriteFile(f, WithoutLine(tstReadHostFile(f), "\"DetailedTextures\""));
+     },
+     {}, {}, nullptr},
+    {"the key that the installation made removed whole", nullptr,
+     [](const std::string &p) {
+       const std::string f = p + "/HKEY_LOCAL_MACHINE.reg";
+       WriteFile(f, WithoutKey(tstReadHostFile(f), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Telmora\\TelmoraSample"));
+     },
+     {}, {}, nullptr},
+};
+
+class SampleUserChangeTest : public SampleInstallTest {
+protected:
+  // Installs, makes the user's change, uninstalls and checks what stays; then installs and uninstalls again.
+  void TryUserChange(const CUserChange &c, const std::string &strClean) {
     SCOPED_TRACE(c.strWhat);
     WriteFile(Prefix("HKEY_CURRENT_USER.reg"), strClean);
     fs::remove(Prefix(g_strOutsideLog));
-    if (c.pfBefore != nullptr) c.pfBefore(strPrefix);
+    if (c.pfBefore != nullptr) c.pfBefore(sit_tdPrefix.Path());
     const std::map<std::string, std::string> mapStart = WithoutTemp(PrefixTree());
     Install();
-    c.pfChange(strPrefix);
-    // What stays is what the user left at the items' places, and what the user made elsewhere.
+    c.pfChange(sit_tdPrefix.Path());
+    // What stays is what the user left at the items' places, and what the user made elsewhere. A symbolic link
+    // is no entry of the tree: it is looked at by itself.
     std::map<std::string, std::string> mapExpected = mapStart;
     const std::map<std::string, std::string> mapChanged = PrefixTree();
-    for (const std::string &str : c.astrKept) AddToTree(mapExpected, str, At(mapChanged, str));
+    for (const std::string &str : c.astrKept) {
+      if (fs::is_symlink(Prefix(str))) {
+        AddToTree(mapExpected, str, "");
+        mapExpected.erase(str);
+      } else {
+        AddToTree(mapExpected, str, At(mapChanged, str));
+      }
+    }
     for (const std::string &str : c.astrOwn) AddToTree(mapExpected, str, At(mapChanged, str));
 
     std::string strPrinted;
     EXPECT_EQ(UninstallPrinting(strPrinted), 0) << strPrinted;
     EXPECT_EQ(WithoutTemp(PrefixTree()), mapExpected) << strPrinted;
+    for (const std::string &str : c.astrKept) EXPECT_TRUE(fs::exists(fs::symlink_status(Prefix(str)))) << str;
     EXPECT_FALSE(fs::exists(Prefix(g_strGame)));
     EXPECT_EQ(strPrinted.find("ERR:"), std::string::npos) << strPrinted;
     if (c.strKeptLine != nullptr) {
@@ -582,7 +586,15 @@ TEST_F(SampleInstallTest, WhatTheUserChangedStaysListedAndTheRestGoes) {
       EXPECT_EQ(strPrinted.find("Refusing"), std::string::npos) << strPrinted;
     }
 
-    // Nothing that stays trips a later run: the game installs and uninstalls again, over what the user kept.
+    // Nothing that stays trips a later run: the game installs and uninstalls again, over what the user kept; a
+    // folder of the user's where a link would go is refused before anything is written, and stays.
+    if (c.bFolderInTheWay) {
+      const std::map<std::string, std::string> mapKept = PrefixTree();
+      CScopedVariable faults("TELMORA_FAULTS", nullptr);
+      EXPECT_EQ(tstRunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")}), 1);
+      EXPECT_EQ(WithoutTemp(PrefixTree()), WithoutTemp(mapKept));
+      for (const std::string &str : c.astrKept) fs::remove_all(Prefix(str));
+    }
     Install();
     EXPECT_EQ(UninstallPrinting(strPrinted), 0) << strPrinted;
     std::map<std::string, std::string> mapAgain = mapStart;
@@ -592,8 +604,34 @@ TEST_F(SampleInstallTest, WhatTheUserChangedStaysListedAndTheRestGoes) {
       if (str.rfind(g_strMenu, 0) == 0) AddToTree(mapAgain, std::string(g_strMenu) + "/", "");
     }
     EXPECT_EQ(WithoutTemp(PrefixTree()), mapAgain) << strPrinted;
+    // The next case starts from the same tree.
     for (const std::string &str : c.astrOwn) fs::remove(Prefix(str));
     fs::remove_all(Prefix("Users/tester/Documents"));
+    fs::remove_all(Prefix(g_strMenu));
+  }
+};
+
+} // namespace
+
+// What a user can do to each kind of item that the installation made outside its folder, and what the
+// uninstallation then does: an item the user changed or replaced stays, exactly it (the untouched twin of a
+// shortcut goes), and is listed with its reason on the way out and in a log outside the game's folder; an item
+// the user removed counts as removed. Either way the uninstallation is complete (status 0), nothing of the game
+// stays in its folder (no uninstaller, journal, lock or log), and a new installation and its uninstallation go
+// as on a clean machine.
+TEST_F(SampleUserChangeTest, WhatTheUserChangedStaysListedAndTheRestGoes) {
+  SettleWithTheUsersRegistryFile();
+  const std::string strClean = tstReadHostFile(Prefix("HKEY_CURRENT_USER.reg"));
+  for (const CUserChange &c : g_aUserChanges) {
+    if (c.strKeptLine != nullptr) TryUserChange(c, strClean);
+  }
+}
+
+TEST_F(SampleUserChangeTest, WhatTheUserRemovedCountsAsRemoved) {
+  SettleWithTheUsersRegistryFile();
+  const std::string strClean = tstReadHostFile(Prefix("HKEY_CURRENT_USER.reg"));
+  for (const CUserChange &c : g_aUserChanges) {
+    if (c.strKeptLine == nullptr) TryUserChange(c, strClean);
   }
 }
 

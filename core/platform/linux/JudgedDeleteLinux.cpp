@@ -5,6 +5,7 @@
 
 #include "core/platform/FaultHook.h"
 #include "core/platform/HostSystem.h"
+#include "core/platform/linux/DescriptorLinux.h"
 #include "core/platform/linux/GuardedFoldersLinux.h"
 
 #include <cerrno>
@@ -16,21 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A descriptor closed when it goes.
-class CFd {
-public:
-  explicit CFd(int fd = -1) : fd_i(fd) {}
-  ~CFd() {
-    if (fd_i >= 0) close(fd_i);
-  }
-  CFd(const CFd &) = delete;
-  CFd &operator=(const CFd &) = delete;
-  int Get() const { return fd_i; }
-
-private:
-  int fd_i;
-};
 
 BOOL SameFile(const struct stat &st1, const struct stat &st2) {
   return st1.st_dev == st2.st_dev && st1.st_ino == st2.st_ino;
@@ -83,11 +69,11 @@ JudgedDeleteResult sysDeleteJudgedFile(const CString &strPath, size_t ctMaxBytes
   CAt at;
   int fdOwnFolder = -1;
   if (!LocateFolder(strPath, at, fdOwnFolder)) return errno == ENOENT ? JDR_MISSING : Failed(errno, strWhy);
-  const CFd fdFolderOwned(fdOwnFolder);
+  const CDescriptor fdFolderOwned(fdOwnFolder);
   const int fdFolder = fdOwnFolder >= 0 ? fdOwnFolder : at.Fd();
   const char *strName = at.Name();
 
-  const CFd fdFile(openat(fdFolder, strName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const CDescriptor fdFile(openat(fdFolder, strName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat stOpened;
   if (fdFile.Get() < 0) {
     if (errno == ENOENT) return JDR_MISSING;

@@ -1,6 +1,7 @@
 #include "core/platform/Process.h"
 
 #include "core/base/Console.h"
+#include "core/platform/linux/DescriptorLinux.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,21 +44,6 @@ INDEX WaitForChild(pid_t pid) {
   if (pidDone == -1) return -1;
   return ExitCodeOf(iStatus);
 }
-
-// Closes a descriptor when it goes out of scope.
-class CDescriptor {
-public:
-  explicit CDescriptor(int iFD) : d_iFD(iFD) {}
-  ~CDescriptor() {
-    if (d_iFD >= 0) close(d_iFD);
-  }
-  CDescriptor(const CDescriptor &) = delete;
-  CDescriptor &operator=(const CDescriptor &) = delete;
-  int Get() const { return d_iFD; }
-
-private:
-  int d_iFD;
-};
 
 // The same for the spawn's file actions.
 class CSpawnActions {
