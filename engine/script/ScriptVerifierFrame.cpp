@@ -230,7 +230,8 @@ void CVerifier::CheckFrameWords() {
       if (fw.fw_sqTo <= fwWord.fw_sqFrom) continue;
       const bool bCovers = fw.fw_sqFrom <= fwWord.fw_sqFrom && fw.fw_sqTo >= fwWord.fw_sqTo;
       if (fw.fw_ubHow == WH_VALUE) {
-        if (ServesAs(fw.fw_ubKind, fwWord.fw_ubKind) && fw.fw_sqFrom == fwWord.fw_sqFrom && fw.fw_sqTo == fwWord.fw_sqTo) continue;
+        const bool bSameWord = fw.fw_sqFrom == fwWord.fw_sqFrom && fw.fw_sqTo == fwWord.fw_sqTo;
+        if (bSameWord && ServesAs(fw.fw_ubKind, fwWord.fw_ubKind)) continue;
         if (fw.fw_ubKind == WK_NULL && bCovers) continue;
         Fail(fw.fw_ulAt, "it writes %1 at frame bytes %2 to %3 over %4 at frame offset %5 that offset %6 relies on",
              CString(WordKindName(fw.fw_ubKind)), fw.fw_sqFrom, fw.fw_sqTo, CString(WordKindName(fwWord.fw_ubKind)),

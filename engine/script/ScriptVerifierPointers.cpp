@@ -376,7 +376,8 @@ CDataType *CVerifier::CopiedTypeOf(const CInstruction &in) const {
   if (in.in_uwOpcode == OP_COPY) {
     return ULONG(sl) < ULONG(vf_scm.scm_adtTypes.ssa_ctUsed) ? vf_scm.scm_adtTypes.ssa_pElements[sl] : nullptr;
   }
-  return ULONG(sl) < ULONG(vf_scm.scm_atnTypeNames.ssa_ctUsed) ? vf_scm.scm_atnTypeNames.ssa_pElements[sl].tn_pdtType : nullptr;
+  const CStaticStackArray<CScriptTypeName> &atn = vf_scm.scm_atnTypeNames;
+  return ULONG(sl) < ULONG(atn.ssa_ctUsed) ? atn.ssa_pElements[sl].tn_pdtType : nullptr;
 }
 
 // The type a cast's type code names (its top bit selects the engine's type names), null for a code the module

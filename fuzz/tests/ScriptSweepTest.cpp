@@ -135,9 +135,13 @@ TEST(ScriptSweepChangesTest, AnOpcodeBecomesEveryOtherOpcodeOfAsManyOperands) {
     EXPECT_EQ(swpNewValues(sm, 0, OC_NEAREST), c.aulNearest);
     const std::vector<ULONG> aulNew = swpNewValues(sm, 0, OC_EVERY);
     INDEX ctSameShape = 0;
-    for (INDEX i = 0; i < VM_OPCODE_COUNT; i++) ctSameShape += vmGetOperandCount(UWORD(i)) == vmGetOperandCount(c.uwOld);
+    for (INDEX i = 0; i < VM_OPCODE_COUNT; i++) {
+      ctSameShape += vmGetOperandCount(UWORD(i)) == vmGetOperandCount(c.uwOld);
+    }
     EXPECT_EQ(INDEX(aulNew.size()), ctSameShape - 1);
-    for (UWORD uw : c.auwAmong) EXPECT_NE(std::find(aulNew.begin(), aulNew.end(), uw), aulNew.end()) << vmGetOpcodeName(uw);
+    for (UWORD uw : c.auwAmong) {
+      EXPECT_NE(std::find(aulNew.begin(), aulNew.end(), uw), aulNew.end()) << vmGetOpcodeName(uw);
+    }
     for (ULONG ul : aulNew) EXPECT_EQ(vmGetOperandCount(UWORD(ul)), vmGetOperandCount(c.uwOld)) << ul;
     EXPECT_EQ(std::find(aulNew.begin(), aulNew.end(), ULONG(c.uwOld)), aulNew.end());
   }

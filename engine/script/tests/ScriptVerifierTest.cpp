@@ -139,6 +139,12 @@ struct CProgramFile {
       std::memcpy(pub, &sw, 2);
     }
   }
+  // The instruction ct places before one of Main's.
+  const CInsn &Before(const CInsn &in, size_t ct) const {
+    const size_t i = size_t(&in - pf_ainMain.data());
+    EXPECT_GE(i, ct);
+    return pf_ainMain[i >= ct ? i - ct : 0];
+  }
   // Main's instructions of an opcode, in their order.
   std::vector<const CInsn *> AllOf(UWORD uwOpcode) const {
     std::vector<const CInsn *> ain;
@@ -1891,7 +1897,8 @@ TEST_F(ScriptVerifierTest, ACountedPointerIsNotReleasedWhereTheSlotHoldsAnAddres
   ExpectRefused(pf.pf_aub, "Script module code is invalid in Main at offset " + std::to_string(inMember.i_ulAt) +
                                ": it writes a pointer at frame bytes " + std::to_string(sqSlot) + " to " +
                                std::to_string(sqSlot + 8) + " over a counted pointer at frame offset " +
-                               std::to_string(sqSlot) + " that offset " + std::to_string(pinAgain->i_ulAt) + " relies on.");
+                               std::to_string(sqSlot) + " that offset " + std::to_string(pinAgain->i_ulAt) +
+                               " relies on.");
 }
 
 const char *const g_strCopies = "ver(1) struct CVfCopied { var SLONG c_slA; var FLOAT c_fB; };\n"
@@ -1903,6 +1910,14 @@ const char *const g_strCopies = "ver(1) struct CVfCopied { var SLONG c_slA; var 
                                 "  a.c_slA = 9;\n"
                                 "  return b.c_slA;\n"
                                 "}\n";
+
+// copy(b, a) of that program: the address of b, at frame offset 24, taken into a slot before the address of a.
+const CInsn &AddressOfTheCopysDestination(const CProgramFile &pf) {
+  const CInsn &in = pf.Before(pf.FirstOf(OP_COPY), 2);
+  EXPECT_EQ(in.i_uwOpcode, OP_LADDR);
+  EXPECT_EQ(pf.OffsetOf(in, 1), 24);
+  return in;
+}
 
 // The machine copies an object in place, reading both class words and the pointer members, so both objects of
 // OP_COPY lie at their type's alignment: the state change of a plain class turned into a copy from the module's
@@ -1930,15 +1945,10 @@ TEST_F(ScriptVerifierTest, TheObjectsOfACopyLieAtTheirTypesAlignment) {
 
   // a at frame offset 0 (class pointer, state, c_slA, c_fB: 8 + 4 + 4 + 4, to 24), b at 24.
   const CProgramFile pfFrame = CompileAndWrite(g_strCopies);
-  const CInsn &inCopy = pfFrame.FirstOf(OP_COPY);
-  const auto itCopy = std::find_if(pfFrame.pf_ainMain.begin(), pfFrame.pf_ainMain.end(),
-                                   [&](const CInsn &in) { return &in == &inCopy; });
-  const CInsn &inAddressOfB = *(itCopy - 2);
-  ASSERT_EQ(inAddressOfB.i_uwOpcode, OP_LADDR);
-  ASSERT_EQ(pfFrame.OffsetOf(inAddressOfB, 1), 24);
   pf = pfFrame;
-  pf.SetOffset(inAddressOfB, 1, 28);
-  ExpectRefused(pf.pf_aub, "Script module code is invalid in Main at offset " + std::to_string(inCopy.i_ulAt) +
+  pf.SetOffset(AddressOfTheCopysDestination(pfFrame), 1, 28);
+  ExpectRefused(pf.pf_aub, "Script module code is invalid in Main at offset " +
+                               std::to_string(pfFrame.FirstOf(OP_COPY).i_ulAt) +
                                ": operand 0 places a copied object at frame offset 28, which is no multiple of its "
                                "alignment 8.");
 }
@@ -1949,16 +1959,13 @@ TEST_F(ScriptVerifierTest, TheObjectsOfACopyLieAtTheirTypesAlignment) {
 // and gives the 7 that b was copied with.
 TEST_F(ScriptVerifierTest, ACopyIntoTheFrameForgetsOnlyWhatItWrites) {
   const CProgramFile pfOriginal = CompileAndWrite(g_strCopies);
-  // copy(b, a): the address of b into a slot, the address of a into another, the copy through both.
   const CInsn &inCopy = pfOriginal.FirstOf(OP_COPY);
-  const auto itCopy = std::find_if(pfOriginal.pf_ainMain.begin(), pfOriginal.pf_ainMain.end(),
-                                   [&](const CInsn &in) { return &in == &inCopy; });
-  const CInsn &inAddressOfB = *(itCopy - 2);
-  ASSERT_EQ(inAddressOfB.i_uwOpcode, OP_LADDR);
-  ASSERT_EQ(pfOriginal.OffsetOf(inAddressOfB, 1), 24);
+  const CInsn &inAddressOfB = AddressOfTheCopysDestination(pfOriginal);
   const CInsn *pinWrite = nullptr;
   for (const CInsn *pin : pfOriginal.AllOf(OP_MOV_L2L))
-    if (pin->i_ulAt > inCopy.i_ulAt && pin->i_aModeAndAt[0].first == OPM_FRAME_POINTER_S32 && pinWrite == nullptr) pinWrite = pin;
+    if (pin->i_ulAt > inCopy.i_ulAt && pin->i_aModeAndAt[0].first == OPM_FRAME_POINTER_S32 && pinWrite == nullptr) {
+      pinWrite = pin;
+    }
   ASSERT_NE(pinWrite, nullptr);
   CProgramFile pf = pfOriginal;
   SetU32(pf.pf_aub, pf.pf_iCode + pinWrite->i_aModeAndAt[0].second, ULONG(pfOriginal.OffsetOf(inAddressOfB, 0)));
