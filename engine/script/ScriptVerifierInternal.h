@@ -304,6 +304,7 @@ private:
   // Per instruction and operand, what the pointer in the operand's frame slot points at (see FindPointerBounds).
   std::vector<std::array<CPointee, 4>> vf_aaptPointees;
   std::map<CDataType *, CLayout> vf_mapTypeLayouts;
+  mutable std::map<CDataType *, SQUAD> vf_mapCopiedBytes; // what a copy of a type may write (CopiedBytesOf)
   std::map<ULONG, CLayout> vf_mapGlobals;
   // The largest value any type of the module has: what a pointer of unknown type may be moved or indexed
   // within.
@@ -386,6 +387,7 @@ private:
   CPointee PointeeMade(const CInstruction &in, size_t iInstruction, const auto &fnLive) const;
   CDataType *CastTypeOf(const CInstruction &in, INDEX iOperand) const;
   CDataType *CopiedTypeOf(const CInstruction &in) const;
+  SQUAD CopiedBytesOf(CDataType *pdt) const;
   CPointee AddressOf(const COperand &op) const;
   CPointee ElementsOf(const CPointee &ptArray, SQUAD ctElements, SQUAD sqElement) const;
   void CheckPointerOffset(const CInstruction &in);

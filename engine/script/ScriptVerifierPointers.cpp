@@ -292,13 +292,13 @@ void CVerifier::FindPointerBounds() {
 }
 
 // The bytes a counted write reaches by its constants (a count of bytes or of elements of its size or of the type
-// it names, or the value of the type a copy names), -1 where they are not constants of the module, which the
-// check of its operands refuses.
+// it names, or what a copy of the type it names writes), -1 where they are not constants of the module, which
+// the check of its operands refuses.
 SQUAD CVerifier::CountedBytesOf(const CInstruction &in) const {
   const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
   if (in.in_uwOpcode == OP_COPY || in.in_uwOpcode == OP_COPY_EXTERN) {
     CDataType *pdt = CopiedTypeOf(in);
-    return pdt != nullptr ? ValueBytesOf(pdt) : -1;
+    return pdt != nullptr ? CopiedBytesOf(pdt) : -1;
   }
   SLONG slCount = 0;
   if (ocr.ocr_iCount < 0 || !ConstantOf(in, ocr.ocr_iCount, slCount)) return -1;
@@ -378,6 +378,23 @@ CDataType *CVerifier::CopiedTypeOf(const CInstruction &in) const {
   }
   const CStaticStackArray<CScriptTypeName> &atn = vf_scm.scm_atnTypeNames;
   return ULONG(sl) < ULONG(atn.ssa_ctUsed) ? atn.ssa_pElements[sl].tn_pdtType : nullptr;
+}
+
+// The bytes a copy of the type writes: the machine copies the object of its most-derived type, which is the
+// type or one that derives from it (else the copy ends the run), so the largest of those the module names, of
+// whose classes alone an object's class word may be.
+SQUAD CVerifier::CopiedBytesOf(CDataType *pdt) const {
+  const auto [it, bNew] = vf_mapCopiedBytes.try_emplace(pdt, ValueBytesOf(pdt));
+  if (!bNew) return it->second;
+  const auto fnNote = [&](CDataType *pdtOther) {
+    pdtOther = scrStripTypedefs(pdtOther);
+    if (pdtOther != nullptr && pdtOther->IsStruct() && mdtIsDerivedFrom(pdtOther, pdt)) {
+      it->second = std::max(it->second, ValueBytesOf(pdtOther));
+    }
+  };
+  for (CDataType *pdtOther : vf_scm.scm_adtTypes) fnNote(pdtOther);
+  for (const CScriptTypeName &tn : vf_scm.scm_atnTypeNames) fnNote(tn.tn_pdtType);
+  return it->second;
 }
 
 // The type a cast's type code names (its top bit selects the engine's type names), null for a code the module

@@ -148,6 +148,18 @@ TEST_F(VmObjectTest, EngineObjectsAreCreatedCastCopiedClonedAndDeleted) {
   EXPECT_FALSE(tm.Run(ulBadCopy));
   EXPECT_TRUE(lw.Has(CMT_ERROR, "Tried to copy objects of incompatible types: CSvmShape to CSvmSquare.\n"));
   EXPECT_EQ(pShape->sh_iSides, 0);
+  // Two shapes of one class copied as squares: no square is there to copy.
+  CSvmShape *pOtherShape = memNew<CSvmShape>();
+  pOtherShape->sh_iSides = 5;
+  const ULONG ulNoSquare = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_MOVN, {F(0), K(static_cast<void *>(pShape)), KL(8)});
+  tm.Emit(OP_MOVN, {F(8), K(static_cast<void *>(pOtherShape)), KL(8)});
+  tm.Emit(OP_COPY_EXTERN, {M(OPM_FRAME_POINTER, 0), M(OPM_FRAME_POINTER, 8), KL(iSquare)});
+  tm.Emit(OP_RET, {});
+  EXPECT_FALSE(tm.Run(ulNoSquare));
+  EXPECT_TRUE(lw.Has(CMT_ERROR, "Tried to copy an object of type CSvmShape as one of type CSvmSquare.\n"));
+  EXPECT_EQ(pShape->sh_iSides, 0);
+  memDeleteObject(pOtherShape);
 
   // Deleting through a handle; a second delete of the stale handle is reported.
   const ULONG ulDelete = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
