@@ -272,6 +272,9 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
   case OP_CALL_VIRTUAL_EXTERN:
     // Calls whose stack the code cannot show (a native call runs engine or script code, as the machine is set
     // up), and which the compiler does not make.
+  case OP_LADDR_EX:
+    // The address of the global whose number the operand holds, which may be one the code keeps in its frame:
+    // the compiler takes a global's address with OP_LADDR of the global's operand, which the check lays out.
     Fail(in.in_ulAt, "%1 is not an instruction of compiled code", vmGetOpcodeName(in.in_uwOpcode));
   case OP_CALL: CheckCall(in, iInstruction); break;
   case OP_CALL_EXTERN:

@@ -1976,3 +1976,16 @@ TEST_F(ScriptVerifierTest, ACopyIntoTheFrameForgetsOnlyWhatItWrites) {
   EXPECT_EQ(sctRunRecord("Main", {}), 7);
   memDelete(pscm);
 }
+
+// The compiler takes the address of a global with OP_LADDR of the global's operand, whose variable the check
+// lays out by its type; OP_LADDR_EX takes the global's number from its operand, which the code may keep in its
+// frame, and would hand a string write the address of a number. The address of b turned into one is refused.
+TEST_F(ScriptVerifierTest, AGlobalsAddressIsTakenOnlyAsTheCompilerTakesIt) {
+  const CProgramFile pfOriginal = CompileAndWrite(g_strCopies);
+  CProgramFile pf = pfOriginal;
+  const CInsn &inAddress = AddressOfTheCopysDestination(pfOriginal);
+  const UWORD uwGlobal = OP_LADDR_EX;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + inAddress.i_ulAt], &uwGlobal, 2);
+  ExpectRefused(pf.pf_aub, "Script module code is invalid in Main at offset " + std::to_string(inAddress.i_ulAt) +
+                               ": OP_LADDR_EX is not an instruction of compiled code.");
+}
