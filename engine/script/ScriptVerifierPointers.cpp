@@ -252,7 +252,7 @@ void CVerifier::FindPointerBounds() {
         if (bObject) {
           fnEraseReach(pt, 0, -1);
         } else if (in.in_uwOpcode == OP_COPY || in.in_uwOpcode == OP_COPY_EXTERN) {
-          // A copy writes its type's bytes, no more: a pointer kept above the object stays known.
+          // A copy writes what an object of its type may cover, no more: a pointer kept above stays known.
           if (i == 0) fnEraseReach(pt, 0, CountedBytesOf(in));
         } else if (!orr.or_strType.empty()) {
           if (orr.or_bWritten) fnEraseReach(pt, 0, orr.or_ulWidth);
