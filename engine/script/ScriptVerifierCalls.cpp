@@ -312,12 +312,14 @@ void CVerifier::CheckCopy(const CInstruction &in) {
   const bool bModule = in.in_uwOpcode == OP_COPY;
   const INDEX ctTypes = bModule ? vf_scm.scm_adtTypes.ssa_ctUsed : vf_scm.scm_atnTypeNames.ssa_ctUsed;
   if (slType < 0 || slType >= ctTypes) Fail(in.in_ulAt, "%1 names type %2 of %3", vmGetOpcodeName(in.in_uwOpcode), slType, ctTypes);
-  CDataType *pdt = bModule ? vf_scm.scm_adtTypes.ssa_pElements[slType] : vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
+  CDataType *pdt = CopiedTypeOf(in);
   const SQUAD sqBytes = ValueBytesOf(pdt);
   if (sqBytes <= 0) return;
   if (sqBytes > VF_MAX_LAYOUT) Fail(in.in_ulAt, "it copies an object of %1 bytes, more than the check follows", sqBytes);
   const CLayout &ly = TypeLayout(pdt);
   for (INDEX iOperand = 0; iOperand < 2; iOperand++) {
+    // The copier reads the class word and the pointer members of both objects in place.
+    CheckAlignment(in, iOperand, 0, scrGetTypeAlignment(pdt), "a copied object");
     CheckReach(in, iOperand, 0, sqBytes);
     for (const CTypedWord &tw : ly.ly_atw) RequireObjectWord(in, iOperand, tw.tw_sqAt, tw.tw_ubKind);
   }
@@ -343,7 +345,7 @@ void CVerifier::CheckCallPushes(size_t iInstruction, const std::vector<CTypedWor
     switch (inPush.in_uwOpcode) {
     case OP_PUSH_S: bGood = tw.tw_ubKind == WK_STRING && sqRelative == 0; break;
     case OP_PUSH_ID: bGood = tw.tw_ubKind == WK_IDENT && sqRelative == 0; break;
-    case OP_PUSH_SP: bGood = tw.tw_ubKind == WK_POINTER && sqRelative == 0; break;
+    case OP_PUSH_SP: bGood = tw.tw_ubKind == WK_COUNTED && sqRelative == 0; break;
     case OP_PUSH_N:
       bGood = sqRelative + sqWidth <= SQUAD(ULONG(RequireConstant(inPush, 1, "count")));
       if (bGood) RequireObjectWord(inPush, 0, sqRelative, tw.tw_ubKind);
@@ -416,7 +418,7 @@ void CVerifier::CheckPushedObjects(size_t iInstruction, const CDataType_Function
     UBYTE ubKind = WK_NUMBER;
     if (inPush.in_uwOpcode == OP_PUSH_S) ubKind = WK_STRING;
     if (inPush.in_uwOpcode == OP_PUSH_ID) ubKind = WK_IDENT;
-    if (inPush.in_uwOpcode == OP_PUSH_SP) ubKind = WK_POINTER;
+    if (inPush.in_uwOpcode == OP_PUSH_SP) ubKind = WK_COUNTED;
     if (ubKind == WK_NUMBER || HoldsWord(atw, p.p_sqFrom, ubKind)) continue;
     Fail(vf_ain[iInstruction].in_ulAt, "%1 at offset %2 pushes %3 at frame offset %4, where the call of %5 takes none "
          "(nothing would free it)", vmGetOpcodeName(inPush.in_uwOpcode), inPush.in_ulAt, CString(WordKindName(ubKind)),

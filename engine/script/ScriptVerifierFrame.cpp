@@ -44,7 +44,7 @@ void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFr
   if (!orr.or_strType.empty()) {
     const UBYTE ubKind = OperandKindOf(in.in_uwOpcode, iOperand, orr.or_strType);
     if (orr.or_bWritten) AddFrameWrite(sqFrom, sqFrom + sqWidth, ubKind, in.in_ulAt);
-    if (ubKind != WK_NUMBER && (!orr.or_bWritten || !WrittenBlind(in.in_uwOpcode, ubKind))) AddObjectWord(sqFrom, ubKind, in.in_ulAt);
+    if (ubKind != WK_NUMBER && (!orr.or_bWritten || !WrittenBlind(ubKind))) AddObjectWord(sqFrom, ubKind, in.in_ulAt);
     return;
   }
   switch (in.in_uwOpcode) {
@@ -230,7 +230,8 @@ void CVerifier::CheckFrameWords() {
       if (fw.fw_sqTo <= fwWord.fw_sqFrom) continue;
       const bool bCovers = fw.fw_sqFrom <= fwWord.fw_sqFrom && fw.fw_sqTo >= fwWord.fw_sqTo;
       if (fw.fw_ubHow == WH_VALUE) {
-        if (fw.fw_ubKind == fwWord.fw_ubKind && fw.fw_sqFrom == fwWord.fw_sqFrom && fw.fw_sqTo == fwWord.fw_sqTo) continue;
+        const bool bSameWord = fw.fw_sqFrom == fwWord.fw_sqFrom && fw.fw_sqTo == fwWord.fw_sqTo;
+        if (bSameWord && ServesAs(fw.fw_ubKind, fwWord.fw_ubKind)) continue;
         if (fw.fw_ubKind == WK_NULL && bCovers) continue;
         Fail(fw.fw_ulAt, "it writes %1 at frame bytes %2 to %3 over %4 at frame offset %5 that offset %6 relies on",
              CString(WordKindName(fw.fw_ubKind)), fw.fw_sqFrom, fw.fw_sqTo, CString(WordKindName(fwWord.fw_ubKind)),
@@ -246,7 +247,7 @@ void CVerifier::CheckFrameWords() {
         continue;
       }
       const bool bPopped = std::any_of(fw.fw_atwPopped.begin(), fw.fw_atwPopped.end(), [&](const CTypedWord &tw) {
-        return tw.tw_sqAt == sqRelative && tw.tw_ubKind == fwWord.fw_ubKind;
+        return tw.tw_sqAt == sqRelative && ServesAs(tw.tw_ubKind, fwWord.fw_ubKind);
       });
       if (!bPopped) {
         Fail(fw.fw_ulAt, "it pops a call's result over %1 at frame offset %2 that offset %3 relies on, which the "
@@ -372,8 +373,7 @@ void CVerifier::FollowConstructions() {
       }
       case OP_COPY_EXTERN: {
         // The type's number was checked with the copy.
-        const SLONG slType = RequireConstant(in, 2, "type");
-        CDataType *pdt = scrStripTypedefs(vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType);
+        CDataType *pdt = scrStripTypedefs(CopiedTypeOf(in));
         const SQUAD sqElement = ValueBytesOf(pdt);
         for (INDEX i = 0; i < 2; i++) {
           const UBYTE ubMode = in.in_aop[i].op_ubMode;

@@ -59,10 +59,13 @@ struct COpcodeRule {
 
 // What a word of memory holds, as far as the check cares: a number of any kind, or an object word that the
 // machine made and that it follows or frees (a pointer, a string, an identifier, a script object's class
-// pointer). WK_NULL is what a fill with zero bytes leaves, which is the null value of every object word. A
-// class pointer is apart from other pointers: a virtual call reads it as the object's class, so only the
-// instruction that sets an object's class (OP_LPDT) makes one.
-enum EWordKind : UBYTE { WK_NUMBER, WK_POINTER, WK_STRING, WK_IDENT, WK_NULL, WK_CLASS };
+// pointer, a counted pointer). WK_NULL is what a fill with zero bytes leaves, which is the null value of every
+// object word. A class pointer is apart from other pointers: a virtual call reads it as the object's class, so
+// only the instruction that sets an object's class (OP_LPDT) makes one. So is a counted pointer: the
+// instructions that write one release what the word held before, which must then be a counted object and not
+// any address, so only they (and the push of a counted reference) make one; it is read as a pointer wherever
+// one is.
+enum EWordKind : UBYTE { WK_NUMBER, WK_POINTER, WK_STRING, WK_IDENT, WK_NULL, WK_CLASS, WK_COUNTED };
 
 // One object word of a value, at a byte offset.
 struct CTypedWord {
@@ -159,7 +162,8 @@ const COpcodeRule &RuleOf(UWORD uwOpcode);
 ULONG ElementBytesOf(UWORD uwOpcode);
 const char *WordKindName(UBYTE ubKind);
 UBYTE OperandKindOf(UWORD uwOpcode, INDEX iOperand, std::string_view strType);
-bool WrittenBlind(UWORD uwOpcode, UBYTE ubKind);
+bool WrittenBlind(UBYTE ubKind);
+bool ServesAs(UBYTE ubHeld, UBYTE ubRead);
 SQUAD WordBytesOf(UBYTE ubKind);
 bool IsCall(UWORD uwOpcode);
 bool IsPop(UWORD uwOpcode);
@@ -300,6 +304,7 @@ private:
   // Per instruction and operand, what the pointer in the operand's frame slot points at (see FindPointerBounds).
   std::vector<std::array<CPointee, 4>> vf_aaptPointees;
   std::map<CDataType *, CLayout> vf_mapTypeLayouts;
+  mutable std::map<CDataType *, SQUAD> vf_mapCopiedBytes; // what a copy of a type may write (CopiedBytesOf)
   std::map<ULONG, CLayout> vf_mapGlobals;
   // The largest value any type of the module has: what a pointer of unknown type may be moved or indexed
   // within.
@@ -381,6 +386,8 @@ private:
   SQUAD CountedBytesOf(const CInstruction &in) const;
   CPointee PointeeMade(const CInstruction &in, size_t iInstruction, const auto &fnLive) const;
   CDataType *CastTypeOf(const CInstruction &in, INDEX iOperand) const;
+  CDataType *CopiedTypeOf(const CInstruction &in) const;
+  SQUAD CopiedBytesOf(CDataType *pdt) const;
   CPointee AddressOf(const COperand &op) const;
   CPointee ElementsOf(const CPointee &ptArray, SQUAD ctElements, SQUAD sqElement) const;
   void CheckPointerOffset(const CInstruction &in);

@@ -11,8 +11,8 @@ namespace vfi {
 namespace {
 
 // The object words of a value of the type laid at sqAt, as far as sqLimit (the bytes past it are of no
-// concern to the caller: no frame or push reaches them). Pointers, references and counted pointers are
-// pointer words, CString and IDENT their own kinds; the containers hold pointers in every word; a struct
+// concern to the caller: no frame or push reaches them). Pointers and references are pointer words, counted
+// pointers, CString and IDENT their own kinds; the containers hold pointers in every word; a struct
 // has its base's words and its members'; an array its elements'.
 void ObjectWordsIn(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTypedWord> &atw, INDEX ctDepth,
                    SQUAD &ctParts) {
@@ -29,8 +29,8 @@ void ObjectWordsIn(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTyped
   }
   switch (pdt->dt_eKind) {
   case DTT_POINTER:
-  case DTT_REFERENCE:
-  case DTT_SMARTPOINTER: atw.push_back({sqAt, WK_POINTER}); return;
+  case DTT_REFERENCE: atw.push_back({sqAt, WK_POINTER}); return;
+  case DTT_SMARTPOINTER: atw.push_back({sqAt, WK_COUNTED}); return;
   case DTT_SIMPLE:
     if (pdt->dt_idName == IDENT("CString")) atw.push_back({sqAt, WK_STRING});
     else if (pdt->dt_idName == IDENT("IDENT")) atw.push_back({sqAt, WK_IDENT});
@@ -88,9 +88,12 @@ WordsNear(const std::vector<CTypedWord> &atw, SQUAD sqFrom, SQUAD sqTo) {
   return {itFrom, itTo};
 }
 
-// Whether a sorted list holds a word of the kind at the offset.
+// Whether a sorted list holds a word at the offset that may be read as the kind.
 bool HoldsWord(const std::vector<CTypedWord> &atw, SQUAD sqAt, UBYTE ubKind) {
-  return std::binary_search(atw.begin(), atw.end(), CTypedWord{sqAt, ubKind}, EarlierWord);
+  const auto fnHolds = [&](UBYTE ubHeld) {
+    return std::binary_search(atw.begin(), atw.end(), CTypedWord{sqAt, ubHeld}, EarlierWord);
+  };
+  return fnHolds(ubKind) || (ubKind == WK_POINTER && fnHolds(WK_COUNTED));
 }
 
 void ObjectWordsOf(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTypedWord> &atw) {
@@ -157,7 +160,7 @@ void CVerifier::NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX
   if (!orr.or_strType.empty()) {
     const UBYTE ubKind = OperandKindOf(in.in_uwOpcode, iOperand, orr.or_strType);
     if (orr.or_bWritten) CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, ubKind);
-    if (ubKind != WK_NUMBER && (!orr.or_bWritten || !WrittenBlind(in.in_uwOpcode, ubKind))) CheckLaidOutRead(ly, in, sqFrom, ubKind);
+    if (ubKind != WK_NUMBER && (!orr.or_bWritten || !WrittenBlind(ubKind))) CheckLaidOutRead(ly, in, sqFrom, ubKind);
     return;
   }
   switch (in.in_uwOpcode) {

@@ -249,8 +249,11 @@ void CVerifier::FindPointerBounds() {
         if (bObject && fnFrame(op)) fnErase(op.op_slValue, vf_prg->rg_sqFrameHi);
         if (op.op_ubMode != OPM_FRAME_POINTER && op.op_ubMode != OPM_FRAME_POINTER_S32) continue;
         const CPointee &pt = vf_aaptPointees[k][size_t(i)];
-        if (bObject || in.in_uwOpcode == OP_COPY || in.in_uwOpcode == OP_COPY_EXTERN) {
-          if (bObject || i == 0) fnEraseReach(pt, 0, -1);
+        if (bObject) {
+          fnEraseReach(pt, 0, -1);
+        } else if (in.in_uwOpcode == OP_COPY || in.in_uwOpcode == OP_COPY_EXTERN) {
+          // A copy writes what an object of its type may cover, no more: a pointer kept above stays known.
+          if (i == 0) fnEraseReach(pt, 0, CountedBytesOf(in));
         } else if (!orr.or_strType.empty()) {
           if (orr.or_bWritten) fnEraseReach(pt, 0, orr.or_ulWidth);
         } else if (i == 0 || orr.or_bWritten) {
@@ -289,9 +292,14 @@ void CVerifier::FindPointerBounds() {
 }
 
 // The bytes a counted write reaches by its constants (a count of bytes or of elements of its size or of the type
-// it names), -1 where they are not constants of the module, which the check of its operands refuses.
+// it names, or what a copy of the type it names writes), -1 where they are not constants of the module, which
+// the check of its operands refuses.
 SQUAD CVerifier::CountedBytesOf(const CInstruction &in) const {
   const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
+  if (in.in_uwOpcode == OP_COPY || in.in_uwOpcode == OP_COPY_EXTERN) {
+    CDataType *pdt = CopiedTypeOf(in);
+    return pdt != nullptr ? CopiedBytesOf(pdt) : -1;
+  }
   SLONG slCount = 0;
   if (ocr.ocr_iCount < 0 || !ConstantOf(in, ocr.ocr_iCount, slCount)) return -1;
   SQUAD sqElement = ocr.ocr_ulElement;
@@ -358,6 +366,35 @@ CVerifier::CPointee CVerifier::PointeeMade(const CInstruction &in, size_t iInstr
   default: break;
   }
   return pt;
+}
+
+// The type a copy names (a module type, or an engine type name for OP_COPY_EXTERN), null where its operand is
+// no constant naming one.
+CDataType *CVerifier::CopiedTypeOf(const CInstruction &in) const {
+  SLONG sl = 0;
+  if (!ConstantOf(in, 2, sl)) return nullptr;
+  if (in.in_uwOpcode == OP_COPY) {
+    return ULONG(sl) < ULONG(vf_scm.scm_adtTypes.ssa_ctUsed) ? vf_scm.scm_adtTypes.ssa_pElements[sl] : nullptr;
+  }
+  const CStaticStackArray<CScriptTypeName> &atn = vf_scm.scm_atnTypeNames;
+  return ULONG(sl) < ULONG(atn.ssa_ctUsed) ? atn.ssa_pElements[sl].tn_pdtType : nullptr;
+}
+
+// The bytes a copy of the type writes: the machine copies the object of its most-derived type, which is the
+// type or one that derives from it (else the copy ends the run), so the largest of those the module names, of
+// whose classes alone an object's class word may be.
+SQUAD CVerifier::CopiedBytesOf(CDataType *pdt) const {
+  const auto [it, bNew] = vf_mapCopiedBytes.try_emplace(pdt, ValueBytesOf(pdt));
+  if (!bNew) return it->second;
+  const auto fnNote = [&](CDataType *pdtOther) {
+    pdtOther = scrStripTypedefs(pdtOther);
+    if (pdtOther != nullptr && pdtOther->IsStruct() && mdtIsDerivedFrom(pdtOther, pdt)) {
+      it->second = std::max(it->second, ValueBytesOf(pdtOther));
+    }
+  };
+  for (CDataType *pdtOther : vf_scm.scm_adtTypes) fnNote(pdtOther);
+  for (const CScriptTypeName &tn : vf_scm.scm_atnTypeNames) fnNote(tn.tn_pdtType);
+  return it->second;
 }
 
 // The type a cast's type code names (its top bit selects the engine's type names), null for a code the module

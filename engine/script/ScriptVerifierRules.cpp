@@ -92,21 +92,26 @@ const char *WordKindName(UBYTE ubKind) {
   case WK_IDENT: return "an identifier";
   case WK_NULL: return "zero bytes";
   case WK_CLASS: return "a class pointer";
+  case WK_COUNTED: return "a counted pointer";
   default: return "a number";
   }
 }
 
-// The kind of a typed operand's value: its type's, but the class pointer that OP_LPDT writes.
+// The kind of a typed operand's value: its type's, but the class pointer that OP_LPDT writes and the counted
+// pointers that OP_MOV_L2SP and OP_LEA2SP write.
 UBYTE OperandKindOf(UWORD uwOpcode, INDEX iOperand, std::string_view strType) {
-  return uwOpcode == OP_LPDT && iOperand == 0 ? UBYTE(WK_CLASS) : WordKindOf(strType);
+  if (uwOpcode == OP_LPDT && iOperand == 0) return WK_CLASS;
+  if ((uwOpcode == OP_MOV_L2SP || uwOpcode == OP_LEA2SP) && iOperand == 0) return WK_COUNTED;
+  return WordKindOf(strType);
 }
 
 // Whether a typed write makes the word without reading the old one: a string or an identifier written is
 // read too (the old one is freed), and so is a counted pointer (the old object is released).
-bool WrittenBlind(UWORD uwOpcode, UBYTE ubKind) {
-  if (uwOpcode == OP_MOV_L2SP || uwOpcode == OP_LEA2SP) return false;
-  return ubKind == WK_POINTER || ubKind == WK_CLASS;
-}
+bool WrittenBlind(UBYTE ubKind) { return ubKind == WK_POINTER || ubKind == WK_CLASS; }
+
+// Whether a word that holds one kind may be read as another: as itself, and a counted pointer as a pointer
+// (the machine follows it as any other; only its release needs the count).
+bool ServesAs(UBYTE ubHeld, UBYTE ubRead) { return ubHeld == ubRead || (ubHeld == WK_COUNTED && ubRead == WK_POINTER); }
 
 SQUAD WordBytesOf(UBYTE ubKind) {
   switch (ubKind) {
@@ -267,6 +272,9 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
   case OP_CALL_VIRTUAL_EXTERN:
     // Calls whose stack the code cannot show (a native call runs engine or script code, as the machine is set
     // up), and which the compiler does not make.
+  case OP_LADDR_EX:
+    // The address of the global whose number the operand holds, which may be one the code keeps in its frame:
+    // the compiler takes a global's address with OP_LADDR of the global's operand, which the check lays out.
     Fail(in.in_ulAt, "%1 is not an instruction of compiled code", vmGetOpcodeName(in.in_uwOpcode));
   case OP_CALL: CheckCall(in, iInstruction); break;
   case OP_CALL_EXTERN:

@@ -133,6 +133,12 @@ void CopyObject(UBYTE *pubDest, UBYTE *pubSource, CDataType *pdtStatic) {
     errThrowF("Tried to copy objects of incompatible types: %1 to %2.", NameOfType(mpDest.mp_pdtDataType),
               NameOfType(mpSource.mp_pdtDataType));
   }
+  // The copy writes the whole object of its most-derived type, which the code check bounds by the types that
+  // derive from the one the code names: an object of another class is not copied as one of that type.
+  if (!mdtIsDerivedFrom(mpDest.mp_pdtDataType, pdtStatic)) {
+    errThrowF("Tried to copy an object of type %1 as one of type %2.", NameOfType(mpDest.mp_pdtDataType),
+              NameOfType(pdtStatic));
+  }
   CCallOut co;
   const BOOL bKeep = md_bCloneKeepHandles;
   md_bCloneKeepHandles = TRUE;

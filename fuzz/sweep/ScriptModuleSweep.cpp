@@ -6,13 +6,15 @@
 // A change the check accepts must run without a fault: each fault is reported with its module, field and
 // values and the sanitizer's first lines, and the sweep goes on.
 //
-//   telmora_script_sweep [--stride N] [--range FROM:TO] [--jobs N] [--timeout SECONDS] [--progress SECONDS]
-//                        [--keep FOLDER] PATH...
+//   telmora_script_sweep [--stride N] [--range FROM:TO] [--nearest-opcodes] [--jobs N] [--timeout SECONDS]
+//                        [--progress SECONDS] [--keep FOLDER] PATH...
 //
 // PATH is a folder (its ".ssc" files and the script sources in its ".cpp" files), a ".ssc" file or a ".cpp"
 // file. --stride N tries every Nth change of the whole table (a fixed sample); --range FROM:TO tries only the
 // changes of the table from index FROM up to TO (TO left out; an empty TO is the table's end), so that one
-// sweep can be run in parts, on one machine or several; --jobs N runs N processes at
+// sweep can be run in parts, on one machine or several; --nearest-opcodes changes an opcode only to the previous
+// and the next opcode of as many operands instead of to each of them (a sample of every Nth change then keeps
+// the time it took before the table had every opcode); --jobs N runs N processes at
 // once; --timeout SECONDS is the longest one change may take; --progress SECONDS prints the counts so far that
 // often; --keep FOLDER writes each faulting module file there, to be replayed by the fuzz target once mended.
 // The exit code is 1 when a change faults or a module's file cannot be walked.
@@ -46,6 +48,7 @@ struct COptions {
   size_t o_ctStride = 1;
   size_t o_iFrom = 0; // the range of the table's changes tried
   size_t o_iTo = SIZE_MAX;
+  EOpcodeChanges o_eOpcodes = OC_EVERY;
   size_t o_ctJobs = 1;
   int o_iTimeoutSeconds = 60;
   int o_iProgressSeconds = 0;
@@ -98,7 +101,7 @@ std::vector<CSweepBatch> CSweep::MakeChanges() {
   for (ULONG iModule = 0; iModule < ULONG(sw_asm.size()); iModule++) {
     const CSweepModule &sm = sw_asm[iModule];
     for (ULONG iField = 0; iField < ULONG(sm.sm_afd.size()); iField++) {
-      for (ULONG ulNew : swpNewValues(sm, iField)) {
+      for (ULONG ulNew : swpNewValues(sm, iField, sw_o.o_eOpcodes)) {
         const size_t iChange = sw_ctTable++;
         if (iChange >= sw_o.o_iFrom && iChange < sw_o.o_iTo && iChange % sw_o.o_ctStride == 0) {
           sw_asc.push_back({iModule, iField, ulNew});
@@ -208,6 +211,8 @@ bool ParseOptions(int argc, char **argv, COptions &o) {
         o.o_iTo = std::strtoull(strRange.c_str() + iColon + 1, &pchEnd, 10);
         if (*pchEnd != 0 || o.o_iTo < o.o_iFrom) return false;
       }
+    } else if (str == "--nearest-opcodes") {
+      o.o_eOpcodes = OC_NEAREST;
     } else if (str == "--jobs" && bValue) {
       o.o_ctJobs = std::max<size_t>(1, std::strtoul(argv[++i], nullptr, 10));
     } else if (str == "--timeout" && bValue) {
@@ -231,8 +236,8 @@ int main(int argc, char **argv) {
   COptions o;
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(stderr,
-                 "Usage: %s [--stride N] [--range FROM:TO] [--jobs N] [--timeout SECONDS] [--progress SECONDS] "
-                 "[--keep FOLDER] PATH...\n",
+                 "Usage: %s [--stride N] [--range FROM:TO] [--nearest-opcodes] [--jobs N] [--timeout SECONDS] "
+                 "[--progress SECONDS] [--keep FOLDER] PATH...\n",
                  argv[0]);
     return 2;
   }

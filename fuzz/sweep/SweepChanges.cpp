@@ -32,15 +32,16 @@ ULONG LargestOfWidth(UBYTE ubWidth) {
   return 0x7FFFFFFF;
 }
 
-// The nearest opcode before or after the old one (around the table) that takes as many operands, so that
-// the instruction keeps its length; the old one when there is none.
-UWORD NeighbourOpcode(UWORD uwOld, INDEX iStep) {
+// Every other opcode that takes as many operands as the old one, so that the instruction keeps its length:
+// the next ones first, around the table.
+std::vector<ULONG> SameShapeOpcodes(UWORD uwOld) {
   const INDEX ctOperands = vmGetOperandCount(uwOld);
+  std::vector<ULONG> aul;
   for (INDEX i = 1; i < VM_OPCODE_COUNT; i++) {
-    const UWORD uw = UWORD((INDEX(uwOld) + iStep * i + VM_OPCODE_COUNT) % VM_OPCODE_COUNT);
-    if (vmGetOperandCount(uw) == ctOperands) return uw;
+    const UWORD uw = UWORD((INDEX(uwOld) + i) % VM_OPCODE_COUNT);
+    if (vmGetOperandCount(uw) == ctOperands) aul.push_back(uw);
   }
-  return uwOld;
+  return aul;
 }
 
 // Compile errors are logged; the first one is what the sweep says of a source that does not compile.
@@ -124,12 +125,13 @@ ULONG swpOldValue(const CSweepModule &sm, ULONG iField) {
   return fuzLoadField(sm.sm_aubFile.data(), sm.sm_afd[iField]);
 }
 
-std::vector<ULONG> swpNewValues(const CSweepModule &sm, ULONG iField) {
+std::vector<ULONG> swpNewValues(const CSweepModule &sm, ULONG iField, EOpcodeChanges eOpcodes) {
   const CFuzzField &fd = sm.sm_afd[iField];
   const ULONG ulOld = swpOldValue(sm, iField);
   std::vector<ULONG> aulCandidates;
   if (fd.fd_ubKind == FK_OPCODE) {
-    aulCandidates = {NeighbourOpcode(UWORD(ulOld), -1), NeighbourOpcode(UWORD(ulOld), +1)};
+    aulCandidates = SameShapeOpcodes(UWORD(ulOld));
+    if (eOpcodes == OC_NEAREST && !aulCandidates.empty()) aulCandidates = {aulCandidates.back(), aulCandidates.front()};
   } else {
     aulCandidates = {ulOld + 1, ulOld - 1, ulOld + 4, ulOld - 4, ulOld + 8, ulOld - 8, 0, ULONG(-1),
                      LargestOfWidth(fd.fd_ubWidth)};

@@ -36,11 +36,15 @@ bool swpCompileModule(const CSweepSource &ss, std::vector<UBYTE> &aubFile, std::
 // The module's fields as the sweep changes them; false when the file does not walk as a module file.
 bool swpFindFields(CSweepModule &sm);
 
+// What an opcode is changed to: every other opcode of as many operands (the whole sweep), or only the previous
+// and the next one of as many (a sample that keeps its time).
+enum EOpcodeChanges { OC_EVERY, OC_NEAREST };
+
 // The new values of one field: its value plus and minus 1, 4 and 8, zero, all bits set, the largest signed
 // value of its width, and the value of the next field of its kind that differs (for an operand, the next
-// operand of any width); for an opcode, the previous and the next opcode of as many operands. None equals the
-// old value and none comes twice.
-std::vector<ULONG> swpNewValues(const CSweepModule &sm, ULONG iField);
+// operand of any width); for an opcode, the other opcodes of as many operands that eOpcodes says. None equals
+// the old value and none comes twice.
+std::vector<ULONG> swpNewValues(const CSweepModule &sm, ULONG iField, EOpcodeChanges eOpcodes);
 
 // The value a field holds in the module file (narrow operands sign-extended) and the file with one change.
 ULONG swpOldValue(const CSweepModule &sm, ULONG iField);

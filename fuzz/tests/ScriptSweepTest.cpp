@@ -7,9 +7,12 @@
 #include "fuzz/sweep/SweepSources.h"
 
 #include "core/testing/TempDir.h"
+#include "engine/script/Opcodes.h"
+#include "engine/script/VirtualMachine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -102,14 +105,46 @@ TEST(ScriptSweepChangesTest, EachFieldGetsTheTableOfValuesOfItsWidth) {
                                     {{0, 1, FK_OPERAND}, -1},
                                     {{0, 4, FK_DATA}, 40}});
   // A word: the next data word that differs is 40 (the one of 16 is passed over).
-  EXPECT_EQ(Signed(swpNewValues(sm, 0)), (std::vector<SLONG>{17, 15, 20, 12, 24, 8, 0, -1, 0x7FFFFFFF, 40}));
+  EXPECT_EQ(Signed(swpNewValues(sm, 0, OC_EVERY)), (std::vector<SLONG>{17, 15, 20, 12, 24, 8, 0, -1, 0x7FFFFFFF, 40}));
   // A byte wraps; its largest value is its own; the next operand's 300 is 44 in a byte.
-  EXPECT_EQ(Signed(swpNewValues(sm, 1)), (std::vector<SLONG>{-128, 126, -125, 123, -121, 119, 0, -1, 44}));
+  EXPECT_EQ(Signed(swpNewValues(sm, 1, OC_EVERY)), (std::vector<SLONG>{-128, 126, -125, 123, -121, 119, 0, -1, 44}));
   // 0x8000 - 1 is 32767, the largest value of two bytes, which comes once; the next operand's -1 comes already.
-  EXPECT_EQ(Signed(swpNewValues(sm, 4)),
+  EXPECT_EQ(Signed(swpNewValues(sm, 4, OC_EVERY)),
             (std::vector<SLONG>{-32767, 32767, -32764, 32764, -32760, 32760, 0, -1}));
   // -1 + 1 is zero, which comes once; -1 is the old value; the next operand, around the file, is 127, the largest.
-  EXPECT_EQ(Signed(swpNewValues(sm, 5)), (std::vector<SLONG>{0, -2, 3, -5, 7, -9, 127}));
+  EXPECT_EQ(Signed(swpNewValues(sm, 5, OC_EVERY)), (std::vector<SLONG>{0, -2, 3, -5, 7, -9, 127}));
+}
+
+// An opcode becomes each other opcode that keeps the instruction's length: the address of a local turned into
+// the counted pointer of a handle, a copy of one type into the other copy, never an opcode of another count;
+// in the sample, only the previous and the next of as many operands (the state set and the handle before and
+// after the address, a yield and the engine's copy around the module's).
+TEST(ScriptSweepChangesTest, AnOpcodeBecomesEveryOtherOpcodeOfAsManyOperands) {
+  struct Case {
+    UWORD uwOld;
+    std::vector<UWORD> auwAmong;
+    std::vector<ULONG> aulNearest;
+  };
+  const Case aCases[] = {
+      {OP_LADDR, {OP_LEA2SP, OP_MOV_L2SP, OP_MOV_L2L, OP_CALL}, {OP_LPDT, OP_LHANDLE}},
+      {OP_COPY, {OP_COPY_EXTERN, OP_ADD_L, OP_CALL_VIRTUAL}, {OP_YIELD, OP_COPY_EXTERN}},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(vmGetOpcodeName(c.uwOld));
+    const CSweepModule sm = ModuleOf({{{0, 2, FK_OPCODE}, c.uwOld}});
+    EXPECT_EQ(swpNewValues(sm, 0, OC_NEAREST), c.aulNearest);
+    const std::vector<ULONG> aulNew = swpNewValues(sm, 0, OC_EVERY);
+    INDEX ctSameShape = 0;
+    for (INDEX i = 0; i < VM_OPCODE_COUNT; i++) {
+      ctSameShape += vmGetOperandCount(UWORD(i)) == vmGetOperandCount(c.uwOld);
+    }
+    EXPECT_EQ(INDEX(aulNew.size()), ctSameShape - 1);
+    for (UWORD uw : c.auwAmong) {
+      EXPECT_NE(std::find(aulNew.begin(), aulNew.end(), uw), aulNew.end()) << vmGetOpcodeName(uw);
+    }
+    for (ULONG ul : aulNew) EXPECT_EQ(vmGetOperandCount(UWORD(ul)), vmGetOperandCount(c.uwOld)) << ul;
+    EXPECT_EQ(std::find(aulNew.begin(), aulNew.end(), ULONG(c.uwOld)), aulNew.end());
+  }
 }
 
 TEST(ScriptSweepChangesTest, AChangeWritesOnlyItsFieldAndIsNamedByKindIndexAndPlace) {

@@ -139,6 +139,12 @@ struct CProgramFile {
       std::memcpy(pub, &sw, 2);
     }
   }
+  // The instruction ct places before one of Main's.
+  const CInsn &Before(const CInsn &in, size_t ct) const {
+    const size_t i = size_t(&in - pf_ainMain.data());
+    EXPECT_GE(i, ct);
+    return pf_ainMain[i >= ct ? i - ct : 0];
+  }
   // Main's instructions of an opcode, in their order.
   std::vector<const CInsn *> AllOf(UWORD uwOpcode) const {
     std::vector<const CInsn *> ain;
@@ -1219,7 +1225,7 @@ TEST_F(ScriptVerifierTest, ACountedPointerIsNotWrittenOverANumber) {
   const std::string strN = std::to_string(SBYTE(ubN));
   EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset " + std::to_string(apinMoves[0]->i_ulAt) +
                             ": it writes a number at frame bytes " + strN + " to " + std::to_string(SBYTE(ubN) + 4) +
-                            " over a pointer at frame offset " + strN + " that offset " +
+                            " over a counted pointer at frame offset " + strN + " that offset " +
                             std::to_string(apinMoves[1]->i_ulAt) + " relies on."),
             std::string::npos)
       << strMessage;
@@ -1863,4 +1869,123 @@ TEST_F(ScriptVerifierTest, AnUpcastGivesWhatItsPointerPointsAt) {
   ASSERT_EQ(ReadFile(pf.pf_aub, pscm), "");
   EXPECT_EQ(sctRunRecord("Main", {}), 0 + 4 + 0);
   memDelete(pscm);
+}
+
+// The counted pointer that OP_LEA2SP writes releases what its slot held, so the slot must hold a counted pointer
+// and not an address: the second OP_LADDR of x, into the slot where the address of x.n_s was made, turned into
+// OP_LEA2SP would release the string's text as a counted object. Refused, as the module as compiled is not.
+TEST_F(ScriptVerifierTest, ACountedPointerIsNotReleasedWhereTheSlotHoldsAnAddress) {
+  const CProgramFile pfOriginal = CompileAndWrite("ver(1) struct CVfNamed { var CString n_s; };\n"
+                                                  "function SLONG Main() {\n"
+                                                  "  var CVfNamed x;\n"
+                                                  "  x.n_s = \"y\";\n"
+                                                  "  if (x.n_s == \"y\") { return 1; }\n"
+                                                  "  return 0;\n"
+                                                  "}\n");
+  ExpectAccepted(pfOriginal.pf_aub);
+  // x.n_s = "y": the address of x, moved to n_s into another slot; then the same for the comparison, the
+  // address of x going into the slot that held the address of x.n_s.
+  const CInsn &inMember = pfOriginal.FirstOf(OP_ADD_L2PTR);
+  const SQUAD sqSlot = pfOriginal.OffsetOf(inMember, 0);
+  const CInsn *pinAgain = nullptr;
+  for (const CInsn *pin : pfOriginal.AllOf(OP_LADDR))
+    if (pin->i_ulAt > inMember.i_ulAt && pfOriginal.OffsetOf(*pin, 0) == sqSlot && pinAgain == nullptr) pinAgain = pin;
+  ASSERT_NE(pinAgain, nullptr);
+  CProgramFile pf = pfOriginal;
+  const UWORD uwCounted = OP_LEA2SP;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + pinAgain->i_ulAt], &uwCounted, 2);
+  ExpectRefused(pf.pf_aub, "Script module code is invalid in Main at offset " + std::to_string(inMember.i_ulAt) +
+                               ": it writes a pointer at frame bytes " + std::to_string(sqSlot) + " to " +
+                               std::to_string(sqSlot + 8) + " over a counted pointer at frame offset " +
+                               std::to_string(sqSlot) + " that offset " + std::to_string(pinAgain->i_ulAt) +
+                               " relies on.");
+}
+
+const char *const g_strCopies = "ver(1) struct CVfCopied { var SLONG c_slA; var FLOAT c_fB; };\n"
+                                "function SLONG Main() {\n"
+                                "  var CVfCopied a;\n"
+                                "  var CVfCopied b;\n"
+                                "  a.c_slA = 7;\n"
+                                "  copy(b, a);\n"
+                                "  a.c_slA = 9;\n"
+                                "  return b.c_slA;\n"
+                                "}\n";
+
+// copy(b, a) of that program: the address of b, at frame offset 24, taken into a slot before the address of a.
+const CInsn &AddressOfTheCopysDestination(const CProgramFile &pf) {
+  const CInsn &in = pf.Before(pf.FirstOf(OP_COPY), 2);
+  EXPECT_EQ(in.i_uwOpcode, OP_LADDR);
+  EXPECT_EQ(pf.OffsetOf(in, 1), 24);
+  return in;
+}
+
+// The machine copies an object in place, reading both class words and the pointer members, so both objects of
+// OP_COPY lie at their type's alignment: the state change of a plain class turned into a copy from the module's
+// data at its type offset's constant (4 bytes into a slot), and b's address moved by 4 bytes, are refused.
+TEST_F(ScriptVerifierTest, TheObjectsOfACopyLieAtTheirTypesAlignment) {
+  const CProgramFile pfState = CompileAndWrite("ver(1) struct CVfPlain {\n"
+                                               "  var SLONG p_sl;\n"
+                                               "  function void Go() { gotostate Later; }\n"
+                                               "  state Later { { p_sl = 1; } };\n"
+                                               "};\n",
+                                               "CVfPlain::Go");
+  ExpectAccepted(pfState.pf_aub);
+  const CInsn &inState = pfState.FirstOf(OP_GOTOSTATE);
+  ASSERT_EQ(inState.i_aModeAndAt[1].first, OPM_DATA);
+  const ULONG ulTypeOffsetAt = U32At(pfState.pf_aub, pfState.pf_iCode + inState.i_aModeAndAt[1].second);
+  ASSERT_EQ(ulTypeOffsetAt % 8, 4u) << "the constant lies off a slot's alignment";
+  CProgramFile pf = pfState;
+  const UWORD uwCopy = OP_COPY;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + inState.i_ulAt], &uwCopy, 2);
+  // The state's number names the class itself among the module's types.
+  SetU32(pf.pf_aub, pf.pf_iData + U32At(pf.pf_aub, pf.pf_iCode + inState.i_aModeAndAt[2].second), 0);
+  ExpectRefused(pf.pf_aub, "Script module code is invalid in CVfPlain::Go at offset " + std::to_string(inState.i_ulAt) +
+                               ": operand 1 places a copied object at data offset " + std::to_string(ulTypeOffsetAt) +
+                               ", which is no multiple of its alignment 8.");
+
+  // a at frame offset 0 (class pointer, state, c_slA, c_fB: 8 + 4 + 4 + 4, to 24), b at 24.
+  const CProgramFile pfFrame = CompileAndWrite(g_strCopies);
+  pf = pfFrame;
+  pf.SetOffset(AddressOfTheCopysDestination(pfFrame), 1, 28);
+  ExpectRefused(pf.pf_aub, "Script module code is invalid in Main at offset " +
+                               std::to_string(pfFrame.FirstOf(OP_COPY).i_ulAt) +
+                               ": operand 0 places a copied object at frame offset 28, which is no multiple of its "
+                               "alignment 8.");
+}
+
+// A copy through a pointer into the frame writes its type's bytes and no more, so the addresses kept in slots
+// above the object stay known: a.c_slA = 9 after copy(b, a), written through the slot that holds &b instead of
+// &a + 12, would put a number over b's class pointer, as it would before the copy. The module as compiled runs
+// and gives the 7 that b was copied with.
+TEST_F(ScriptVerifierTest, ACopyIntoTheFrameForgetsOnlyWhatItWrites) {
+  const CProgramFile pfOriginal = CompileAndWrite(g_strCopies);
+  const CInsn &inCopy = pfOriginal.FirstOf(OP_COPY);
+  const CInsn &inAddressOfB = AddressOfTheCopysDestination(pfOriginal);
+  const CInsn *pinWrite = nullptr;
+  for (const CInsn *pin : pfOriginal.AllOf(OP_MOV_L2L))
+    if (pin->i_ulAt > inCopy.i_ulAt && pin->i_aModeAndAt[0].first == OPM_FRAME_POINTER_S32 && pinWrite == nullptr) {
+      pinWrite = pin;
+    }
+  ASSERT_NE(pinWrite, nullptr);
+  CProgramFile pf = pfOriginal;
+  SetU32(pf.pf_aub, pf.pf_iCode + pinWrite->i_aModeAndAt[0].second, ULONG(pfOriginal.OffsetOf(inAddressOfB, 0)));
+  ExpectRefused(pf.pf_aub, "Script module code is invalid in Main at offset " + std::to_string(pinWrite->i_ulAt) +
+                               ": it writes a number at frame bytes 24 to 28 over a class pointer at frame offset 24");
+  CScriptModule *pscm = nullptr;
+  ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
+  EXPECT_EQ(sctRunRecord("Main", {}), 7);
+  memDelete(pscm);
+}
+
+// The compiler takes the address of a global with OP_LADDR of the global's operand, whose variable the check
+// lays out by its type; OP_LADDR_EX takes the global's number from its operand, which the code may keep in its
+// frame, and would hand a string write the address of a number. The address of b turned into one is refused.
+TEST_F(ScriptVerifierTest, AGlobalsAddressIsTakenOnlyAsTheCompilerTakesIt) {
+  const CProgramFile pfOriginal = CompileAndWrite(g_strCopies);
+  CProgramFile pf = pfOriginal;
+  const CInsn &inAddress = AddressOfTheCopysDestination(pfOriginal);
+  const UWORD uwGlobal = OP_LADDR_EX;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + inAddress.i_ulAt], &uwGlobal, 2);
+  ExpectRefused(pf.pf_aub, "Script module code is invalid in Main at offset " + std::to_string(inAddress.i_ulAt) +
+                               ": OP_LADDR_EX is not an instruction of compiled code.");
 }

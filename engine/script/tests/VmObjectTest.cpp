@@ -131,23 +131,29 @@ TEST_F(VmObjectTest, EngineObjectsAreCreatedCastCopiedClonedAndDeleted) {
   // Copying between objects of one most-derived class copies; a shape and a square differ and it throws.
   pSquare->sh_iSides = 7;
   CSvmShape *pShape = memNew<CSvmShape>();
-  // Locals 0 and 8 hold the pointers; the objects are reached through them.
-  const ULONG ulCopy = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
-  tm.Emit(OP_MOVN, {F(0), K(static_cast<void *>(pClone)), KL(8)});
-  tm.Emit(OP_MOVN, {F(8), K(static_cast<void *>(pSquare)), KL(8)});
-  tm.Emit(OP_COPY_EXTERN, {M(OPM_FRAME_POINTER, 0), M(OPM_FRAME_POINTER, 8), KL(iShape)});
-  tm.Emit(OP_RET, {});
-  ASSERT_TRUE(tm.Run(ulCopy));
+  // A copy of the object at pSource into the one at pDest as the type: locals 0 and 8 hold the pointers, the
+  // objects are reached through them.
+  const auto fnCopy = [&](CSvmShape *pDest, CSvmShape *pSource, INDEX iType) {
+    const ULONG ulCopy = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+    tm.Emit(OP_MOVN, {F(0), K(static_cast<void *>(pDest)), KL(8)});
+    tm.Emit(OP_MOVN, {F(8), K(static_cast<void *>(pSource)), KL(8)});
+    tm.Emit(OP_COPY_EXTERN, {M(OPM_FRAME_POINTER, 0), M(OPM_FRAME_POINTER, 8), KL(iType)});
+    tm.Emit(OP_RET, {});
+    return tm.Run(ulCopy);
+  };
+  ASSERT_TRUE(fnCopy(pClone, pSquare, iShape));
   EXPECT_EQ(pClone->sh_iSides, 7);
   CLogWatch lw;
-  const ULONG ulBadCopy = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
-  tm.Emit(OP_MOVN, {F(0), K(static_cast<void *>(pShape)), KL(8)});
-  tm.Emit(OP_MOVN, {F(8), K(static_cast<void *>(pSquare)), KL(8)});
-  tm.Emit(OP_COPY_EXTERN, {M(OPM_FRAME_POINTER, 0), M(OPM_FRAME_POINTER, 8), KL(iShape)});
-  tm.Emit(OP_RET, {});
-  EXPECT_FALSE(tm.Run(ulBadCopy));
+  EXPECT_FALSE(fnCopy(pShape, pSquare, iShape));
   EXPECT_TRUE(lw.Has(CMT_ERROR, "Tried to copy objects of incompatible types: CSvmShape to CSvmSquare.\n"));
   EXPECT_EQ(pShape->sh_iSides, 0);
+  // Two shapes of one class copied as squares: no square is there to copy.
+  CSvmShape *pOtherShape = memNew<CSvmShape>();
+  pOtherShape->sh_iSides = 5;
+  EXPECT_FALSE(fnCopy(pShape, pOtherShape, iSquare));
+  EXPECT_TRUE(lw.Has(CMT_ERROR, "Tried to copy an object of type CSvmShape as one of type CSvmSquare.\n"));
+  EXPECT_EQ(pShape->sh_iSides, 0);
+  memDeleteObject(pOtherShape);
 
   // Deleting through a handle; a second delete of the stale handle is reported.
   const ULONG ulDelete = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
