@@ -84,12 +84,6 @@ CString DigestOf(const std::string &strBytes) {
   return CString(ach);
 }
 
-// The digest of a file as it is now, empty when it cannot be read as a shortcut file.
-CString DigestOfFile(const CString &strFile) {
-  std::string strBytes;
-  return ReadShortcutBytes(strFile, strBytes) ? DigestOf(strBytes) : CString();
-}
-
 // The text of an internet shortcut file, its lines ended by "\n".
 std::string InternetShortcutText(const CString &strTarget, const CString &strIconFile, INDEX iIcon) {
   std::string str = "[InternetShortcut]\n";
@@ -173,12 +167,12 @@ void CInstallActionCreateShortcut::BuildFiles(const CString &strTarget, std::str
   sysGetShellLinkBytes(filGetSystemPath(ia_strLinkFile), sld, strLink, strEntry);
 }
 
-void CInstallActionCreateShortcut::WriteFiles(const std::string &strLink, const std::string &strEntry) {
+void CInstallActionCreateShortcut::WriteFiles(const std::string &strLink, const CString &strEntryFile,
+                                              const std::string &strEntry) {
   filCreateDirectory(strFileDir(ia_strLinkFile));
   // Each file is written beside its place and renamed in when whole: an interruption leaves the file that was
   // there, or the one written, never a part of it.
   CString strError = sysWriteShortcutFile(filGetSystemPath(ia_strLinkFile), strLink);
-  const CString strEntryFile = DesktopEntryOf(ia_strLinkFile);
   if (strError.IsEmpty() && !strEntry.empty() && !strEntryFile.IsEmpty()) {
     strError = sysWriteShortcutFile(filGetSystemPath(strEntryFile), strEntry);
   }
@@ -210,7 +204,7 @@ void CInstallActionCreateShortcut::Do() {
   ia_bNotDone = FALSE;
   insNoteRollback();
   try {
-    WriteFiles(strLink, strEntry);
+    WriteFiles(strLink, strEntryFile, strEntry);
   } catch (...) {
     ia_bNotDone = TRUE;
     insNoteRollback();

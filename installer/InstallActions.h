@@ -219,7 +219,7 @@ public:
 private:
   // The bytes of the shortcut file and of its desktop entry (empty when none belongs beside it).
   void BuildFiles(const CString &strTarget, std::string &strLink, std::string &strEntry);
-  void WriteFiles(const std::string &strLink, const std::string &strEntry);
+  void WriteFiles(const std::string &strLink, const CString &strEntryFile, const std::string &strEntry);
   // Under an uninstallation's confinement: whether the link lies outside the installation folder, where each
   // file goes only while its bytes are what the action wrote. Throws the refusal of a path that the
   // installation writes no shortcut through (a link on the way, a climbing path).

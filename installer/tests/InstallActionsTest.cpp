@@ -806,7 +806,9 @@ TEST_F(InstallRunTest, UninstallJudgesAShortcutOutsideTheFolderByWhatItHolds) {
     for (const char *strFile : {strPlay, strEntry, strSite}) {
       const bool bStays = c.strStays != nullptr && std::string(strFile) == c.strStays;
       EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(Host(strFile))), bStays) << strFile;
-      if (bStays && c.iChange != 3) EXPECT_EQ(Read(strFile), tsChanged.at(strFile)) << strFile;
+      if (bStays && c.iChange != 3) {
+        EXPECT_EQ(Read(strFile), tsChanged.at(strFile)) << strFile;
+      }
     }
     // The folder that the installation made for its links stays only for what stays in it.
     EXPECT_EQ(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game")),
@@ -874,7 +876,9 @@ TEST_F(InstallRunTest, AShortcutSwappedBetweenItsJudgementAndItsDeleteStays) {
     // The user's bytes are where the swap put them, and, behind the link, where they were.
     EXPECT_EQ(Read(strPlay), "the user's own");
     EXPECT_EQ(std::filesystem::is_symlink(Host(strPlay)), bLink);
-    if (bLink) EXPECT_EQ(Read(strMine), "the user's own");
+    if (bLink) {
+      EXPECT_EQ(Read(strMine), "the user's own");
+    }
     EXPECT_FALSE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.desktop")));
     // Nothing is left beside it from the delete's rename.
     INDEX ctInFolder = 0;
@@ -932,7 +936,9 @@ TEST_F(InstallRunTest, UninstallChangesARegistryValueOnlyWhileItIsTheInstallatio
     // The other string held what the installation wrote, and went.
     const char *strOther = c.strValue == g_strVersion ? g_strActionsInstallDir : g_strVersion;
     EXPECT_EQ(RegString(strOther), "<missing>");
-    if (c.bGoes) EXPECT_FALSE(regHasKey(c.strValue));
+    if (c.bGoes) {
+      EXPECT_FALSE(regHasKey(c.strValue));
+    }
     regDeleteValue(c.strValue);
     std::filesystem::remove_all(Host("Program Files/Game"));
     ResetRecord();

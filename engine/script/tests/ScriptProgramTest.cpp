@@ -549,7 +549,9 @@ TEST_F(ScriptProgramTest, StringsInsideObjectsRunFromSourceAndFromTheCompiledFil
     EXPECT_EQ(CompileAndRun(c.strSource, "Main"), c.slExpected);
     const BOOL bRead = ReplaceByItsCompiledFile(sct_pscm);
     EXPECT_TRUE(bRead);
-    if (bRead) EXPECT_EQ(sctRunRecord("Main", {}), c.slExpected);
+    if (bRead) {
+      EXPECT_EQ(sctRunRecord("Main", {}), c.slExpected);
+    }
     memDelete(sct_pscm);
     sct_pscm = memNew<CScriptModule>();
   }
