@@ -1932,9 +1932,17 @@ TEST_F(ScriptVerifierTest, TheObjectsOfACopyLieAtTheirTypesAlignment) {
   ExpectAccepted(pfState.pf_aub);
   const CInsn &inState = pfState.FirstOf(OP_GOTOSTATE);
   ASSERT_EQ(inState.i_aModeAndAt[1].first, OPM_DATA);
-  const ULONG ulTypeOffsetAt = U32At(pfState.pf_aub, pfState.pf_iCode + inState.i_aModeAndAt[1].second);
-  ASSERT_EQ(ulTypeOffsetAt % 8, 4u) << "the constant lies off a slot's alignment";
+  // Where the compiler puts the type offset's constant depends on what else the module's data holds (the
+  // enums that the shell declared before, among others): the operand is moved onto a copy of it that lies
+  // 4 bytes into a slot, the second of two copies when the first lies at a slot's start.
   CProgramFile pf = pfState;
+  const SLONG slTypeOffset = pfState.ConstantOf(inState, 1);
+  const ULONG ulFirstCopy = pf.AddConstant(slTypeOffset);
+  const ULONG ulSecondCopy = pf.AddConstant(slTypeOffset);
+  const ULONG ulTypeOffsetAt = ulFirstCopy % 8 == 4 ? ulFirstCopy : ulSecondCopy;
+  ASSERT_EQ(ulTypeOffsetAt % 8, 4u);
+  SetU32(pf.pf_aub, pf.pf_iCode + inState.i_aModeAndAt[1].second, ulTypeOffsetAt);
+  ExpectAccepted(pf.pf_aub);
   const UWORD uwCopy = OP_COPY;
   std::memcpy(&pf.pf_aub[pf.pf_iCode + inState.i_ulAt], &uwCopy, 2);
   // The state's number names the class itself among the module's types.
