@@ -157,6 +157,7 @@ struct CConsoleState {
 };
 
 std::atomic<FConsolePathHook> g_pfPathHook{nullptr};
+std::atomic<FConsoleOpenHook> g_pfOpenHook{nullptr};
 std::atomic<FMessageBoxHook> g_pfMessageBoxHook{nullptr};
 std::atomic<FConsoleUserTextHook> g_pfUserTextHook{nullptr};
 
@@ -440,6 +441,8 @@ bool conAreListenersEnabled() {
 
 FConsolePathHook conSetPathHook(FConsolePathHook pfHook) { return g_pfPathHook.exchange(pfHook); }
 
+FConsoleOpenHook conSetOpenHook(FConsoleOpenHook pfHook) { return g_pfOpenHook.exchange(pfHook); }
+
 FConsoleUserTextHook conSetUserTextHook(FConsoleUserTextHook pfHook) { return g_pfUserTextHook.exchange(pfHook); }
 
 void conOpenChannelFile(INDEX iChannel, const CString &strPath, char chMode) {
@@ -452,7 +455,8 @@ void conOpenChannelFile(INDEX iChannel, const CString &strPath, char chMode) {
   CloseFile(cs, iChannel);
   const CString strHostPath = HostPathOf(strPath);
   const char strMode[3] = {chMode, '+', 0};
-  FILE *pFile = std::fopen(strHostPath.ConstData(), strMode);
+  const FConsoleOpenHook pfOpen = g_pfOpenHook.load();
+  FILE *pFile = pfOpen != nullptr ? pfOpen(strHostPath, chMode) : std::fopen(strHostPath.ConstData(), strMode);
   if (pFile == nullptr) return;
   std::fseek(pFile, 0, SEEK_END);
   if (std::ftell(pFile) == 0) {

@@ -5,6 +5,8 @@
 #include "core/base/FormatArgs.h"
 #include "core/base/Types.h"
 
+#include <cstdio>
+
 class CString;
 
 // Message levels; single bits so that a channel's mask is an OR of levels.
@@ -85,6 +87,11 @@ CString conGetLogHeader(BOOL bForEmptyFile);
 // it at start-up; without it the path is taken as a host path. Returns the previous hook.
 using FConsolePathHook = CString (*)(const CString &strPath);
 FConsolePathHook conSetPathHook(FConsolePathHook pfHook);
+// Opens the host path of a log file for reading and writing: 'a' keeps what it holds, 'w' empties it; null
+// when it cannot be opened. The file system installs one that never writes through a symbolic link where a
+// run guards its folders; without it the path is opened as it is. Returns the previous hook.
+using FConsoleOpenHook = std::FILE *(*)(const CString &strHostPath, char chMode);
+FConsoleOpenHook conSetOpenHook(FConsoleOpenHook pfHook);
 
 // Reading back and listening.
 void conGetLine(INDEX iLine, ULONG *pulLevel, CString *pstrText);

@@ -406,6 +406,15 @@ void CFileStreamWin32::Open(const CString &strName, const CString &strHostPath, 
   TakeFile(pFile, strName, strHostPath, strModeGiven, sqEnd);
 }
 
+std::FILE *filOpenLogFile(const CString &strHostPath, char chMode) {
+  const bool bEmpty = chMode == 'w';
+  if (filIsWriteNoFollow() || sysHasGuardedFolders()) {
+    return bEmpty ? OpenForWriting(strHostPath.ConstData(), O_TRUNC, "w+b")
+                  : OpenForWriting(strHostPath.ConstData(), O_APPEND, "a+b");
+  }
+  return std::fopen(strHostPath.ConstData(), bEmpty ? "w+b" : "a+b");
+}
+
 // What every open ends with: the stream takes the opened file, unbuffered (the engine's own caches do the
 // buffering, and every write reaches the file at once), and the table of open files learns it under its
 // identity on the host.

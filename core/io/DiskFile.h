@@ -19,6 +19,12 @@ extern SLONG fil_iWriteCacheSize;
 // When set, every disk open prints "FIL: Opening file on disk '<name>' (<mode>).".
 extern BOOL fil_bReportFileOpen;
 
+// Opens a host file that the console writes a log to, for reading and writing: 'a' appends, 'w' empties it.
+// Where a run guards its folders, or this thread writes without following links, the file is reached as a
+// disk stream's is (through the folders' handles, never through a symbolic link in its place); elsewhere the
+// path is opened as it is. Null with errno telling why.
+std::FILE *filOpenLogFile(const CString &strHostPath, char chMode);
+
 // The shared block cache.
 constexpr SLONG FIL_BLOCK_SIZE = 32768;
 constexpr INDEX FIL_BLOCK_COUNT = 10;

@@ -7,6 +7,7 @@
 #include "core/base/TextPrimitives.h"
 #include "core/base/Timer.h"
 #include "core/base/Translate.h"
+#include "core/io/DiskFile.h"
 #include "core/io/FileSystemInternal.h"
 #include "core/io/FrameCallbacks.h"
 #include "core/io/ZipArchive.h"
@@ -163,6 +164,7 @@ CString ShellPathHook(const char *strPath) { return filGetSystemPath(strPath); }
 
 void filInstallHooks() {
   conSetPathHook(&ConsolePathHook);
+  conSetOpenHook(&filOpenLogFile);
   sysSetShellPathHook(&ShellPathHook);
   timSetFrameCallbackHook(&sysAddPerFrameCallback);
 }

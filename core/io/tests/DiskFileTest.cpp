@@ -2,12 +2,15 @@
 
 #include "core/base/Console.h"
 #include "core/io/Stream.h"
+#include "core/platform/HostFiles.h"
 #include "core/testing/TempDir.h"
 #include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -34,6 +37,15 @@ bool LoggedError(const std::string &strPart) {
   }
   return false;
 }
+
+// Sets the console's open hook while it lives.
+struct CConsoleOpenHookScope {
+  explicit CConsoleOpenHookScope(FConsoleOpenHook pfHook) : ohs_pfBefore(conSetOpenHook(pfHook)) {}
+  ~CConsoleOpenHookScope() { conSetOpenHook(ohs_pfBefore); }
+  CConsoleOpenHookScope(const CConsoleOpenHookScope &) = delete;
+  CConsoleOpenHookScope &operator=(const CConsoleOpenHookScope &) = delete;
+  FConsoleOpenHook ohs_pfBefore;
+};
 
 std::vector<std::string> g_astrReadErrors;
 void RecordReadError(const CString &strFileName) {
@@ -565,4 +577,65 @@ TEST_F(DiskFileTest, StreamsOnTwoThreadsShareTheBlockCacheSafely) {
   thB.join();
   EXPECT_TRUE(bSameA);
   EXPECT_TRUE(bSameB);
+}
+
+// A log file that the console opens below a folder that a run guards is reached as a disk stream's file is:
+// appended to or emptied as asked, and never opened through a symbolic link, neither one in the file's own
+// place nor a folder on its way swapped for one (as a racing process would swap it once the guard stood): a
+// folder that an open reached is held, and the log goes on in it; one that none reached fails the open. The
+// user's files that the links lead to stay as they were.
+TEST_F(DiskFileTest, ALogFileBelowAGuardedFolderIsNeverOpenedThroughALink) {
+  namespace fs = std::filesystem;
+  const std::string strRoot = td.File("Root");
+  td.Write("Root/Logs/Log.txt", "earlier\n");
+  td.Write("Mine/Log.txt", "the user's own\n");
+  td.Write("Mine/Notes.txt", "notes\n");
+  const CConsoleOpenHookScope hook(&filOpenLogFile);
+  CStaticStackArray<CString> astrGuarded;
+  astrGuarded.Push(strRoot.c_str());
+  sysSetGuardedFolders(astrGuarded);
+  const std::string strLog = strRoot + "/Logs/Log.txt";
+  const struct {
+    char chMode;
+    const char *strExpected;
+  } aModes[] = {{'a', "earlier\nmore\n"}, {'w', "more\n"}};
+  for (const auto &m : aModes) {
+    td.Write("Root/Logs/Log.txt", "earlier\n");
+    std::FILE *pFile = filOpenLogFile(strLog.c_str(), m.chMode);
+    ASSERT_NE(pFile, nullptr) << m.chMode;
+    std::fputs("more\n", pFile);
+    std::fclose(pFile);
+    EXPECT_EQ(td.Read("Root/Logs/Log.txt"), m.strExpected) << m.chMode;
+  }
+
+  fs::create_symlink(td.File("Mine/Notes.txt"), strRoot + "/Logs/Link.txt");
+  for (const char chMode : {'a', 'w'}) {
+    EXPECT_EQ(filOpenLogFile((strRoot + "/Logs/Link.txt").c_str(), chMode), nullptr) << chMode;
+    EXPECT_EQ(errno, ELOOP) << chMode;
+  }
+
+  // The folder that the opens reached is held: swapped now, the log goes on in it, under its new name.
+  constexpr INDEX LOG_CHANNEL = 5; // the last log file channel, which nothing else here opens
+  fs::rename(strRoot + "/Logs", strRoot + "/Logs.real");
+  fs::create_directory_symlink(td.File("Mine"), strRoot + "/Logs");
+  conOpenChannelFile(LOG_CHANNEL, strLog.c_str(), 'a');
+  conLog("a line for the log\n");
+  conCloseChannelFile(LOG_CHANNEL);
+  EXPECT_EQ(td.Read("Root/Logs.real/Log.txt"), "more\nLOG:  a line for the log\r\n");
+
+  // A folder that no open reached yet, swapped before the first: the open fails and names the link.
+  td.Write("Root/Other/Keep.txt", "");
+  fs::rename(strRoot + "/Other", strRoot + "/Other.real");
+  fs::create_directory_symlink(td.File("Mine"), strRoot + "/Other");
+  EXPECT_EQ(filOpenLogFile((strRoot + "/Other/Log.txt").c_str(), 'a'), nullptr);
+  conOpenChannelFile(LOG_CHANNEL, (strRoot + "/Other/Log.txt").c_str(), 'a');
+  conLog("a line for no log\n");
+  conCloseChannelFile(LOG_CHANNEL);
+  CString strLink;
+  EXPECT_TRUE(sysTakeLinkMetOnTheWay(strLink));
+  EXPECT_EQ(std::string(strLink.ConstData()), strRoot + "/Other");
+  sysSetGuardedFolders(CStaticStackArray<CString>());
+  EXPECT_EQ(td.Read("Mine/Log.txt"), "the user's own\n");
+  EXPECT_EQ(td.Read("Mine/Notes.txt"), "notes\n");
+  EXPECT_FALSE(fs::exists(td.File("Root/Other.real/Log.txt")));
 }
