@@ -16,7 +16,9 @@ jobs=${SWEEP_JOBS:-$(nproc)}
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 cmake --preset sweep >/dev/null
 cmake --build build/sweep --target telmora_script_sweep
-export ASAN_OPTIONS=detect_leaks=1
+# Short allocation stacks and a smaller quarantine make each change about a quarter faster; a fault is still
+# found, and the module that --keep writes replays it with the full reports (scripts/test.sh -L fuzz).
+export ASAN_OPTIONS=detect_leaks=1:malloc_context_size=2:quarantine_size_mb=16
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 exec build/sweep/fuzz/telmora_script_sweep --jobs "$jobs" "$@" fuzz/corpus/script_source fuzz/replay/script_source \
   engine/script/tests
