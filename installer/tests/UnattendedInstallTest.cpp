@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1221,8 +1223,10 @@ TEST_F(UnattendedInstallTest, TheDestinationSwappedForALinkAtItsCreationIsNeverW
 }
 
 // The same swap made by another process, racing the run: it waits for the destination folder to appear, then
-// renames it away and puts a link to the user's folder in its place. However the race falls (before the run
-// opened the folder it made, or after), the run stops and the user's folder is as it was.
+// exchanges it in one step for a link to the user's folder that it made beforehand, so that the name never
+// leads nowhere (a run that finds its folder gone makes it again, and a link made after that would find the
+// name taken). However the race falls (before the run opened the folder it made, or after), the run stops and
+// the user's folder is as it was.
 TEST_F(UnattendedInstallTest, ADestinationSwappedForALinkByARacingProcessIsNeverWrittenThrough) {
   ASSERT_EQ(Install("PretendMode=1\n"), 0);
   const std::string strMine = ut_tdPrefix.File("Users/tester/Documents/Mine");
@@ -1230,17 +1234,26 @@ TEST_F(UnattendedInstallTest, ADestinationSwappedForALinkByARacingProcessIsNever
   ut_tdPrefix.Write("Users/tester/Documents/Mine/Data/One.txt", "the user's one\n");
   const CTreeSnapshot tsMine = iatSnapshot(strMine);
   const std::string strGame = ut_tdPrefix.File("Program Files/Maker/Game");
+  const std::string strRaced = strGame + ".raced";
+  // The racer's link waits beside the folder to come.
+  fs::create_directories(ut_tdPrefix.File("Program Files/Maker"));
   constexpr int CT_RACES = 20;
   for (int iRace = 0; iRace < CT_RACES; iRace++) {
     SCOPED_TRACE("race " + std::to_string(iRace));
     std::atomic<bool> bStop{false};
     std::atomic<bool> bSwapped{false};
+    std::atomic<int> iExchangeError{0};
+    ASSERT_EQ(symlink(strMine.c_str(), strRaced.c_str()), 0) << std::strerror(errno);
     std::thread thRacer([&] {
       while (!bStop.load()) {
         struct stat st;
         if (lstat(strGame.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        if (rename(strGame.c_str(), (strGame + ".raced").c_str()) != 0) continue;
-        bSwapped = symlink(strMine.c_str(), strGame.c_str()) == 0;
+        // The link takes the folder's name, and the folder the link's.
+        if (renameat2(AT_FDCWD, strRaced.c_str(), AT_FDCWD, strGame.c_str(), RENAME_EXCHANGE) != 0) {
+          iExchangeError = errno;
+          continue;
+        }
+        bSwapped = true;
         return;
       }
     });
@@ -1248,11 +1261,11 @@ TEST_F(UnattendedInstallTest, ADestinationSwappedForALinkByARacingProcessIsNever
     const INDEX iExit = RunPrinting(ut_strSetup, ut_strUnattended, strOutput);
     bStop = true;
     thRacer.join();
-    ASSERT_TRUE(bSwapped);
+    ASSERT_TRUE(bSwapped) << "the exchange failed: " << std::strerror(iExchangeError.load());
     EXPECT_EQ(iExit, 1) << tstReadHostFile(strOutput);
     EXPECT_TRUE(iatSnapshot(strMine) == tsMine) << iatDiff(tsMine, iatSnapshot(strMine));
     fs::remove(strGame);
-    fs::remove_all(strGame + ".raced");
+    fs::remove_all(strRaced);
   }
 }
 
